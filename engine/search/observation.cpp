@@ -3,6 +3,7 @@
 int32_t SelectiveDepth;
 LineMove PvTable[MaxPlies][MaxPlies];
 int32_t PvLength[MaxPlies];
+int32_t RootMoveTotal;
 int32_t RootValues[RootSlots];
 int32_t RootDepths[RootSlots];
 LineMove RootLines[RootSlots][MaxPlies];
@@ -32,6 +33,7 @@ void applyRootMoveFilter() {
 }
 
 void startRootObservation(int32_t n) {
+    RootMoveTotal = n;
     for (int32_t j = 0; j < n && j < RootSlots; ++j) {
         RootValues[j] = 0;
         RootDepths[j] = 0;

@@ -29,6 +29,9 @@ extern int32_t SelectiveDepth;
 extern LineMove PvTable[MaxPlies][MaxPlies];
 extern int32_t PvLength[MaxPlies];
 
+// The number of entries in the root list of the current search.
+extern int32_t RootMoveTotal;
+
 // Per root list position (they move with their entries when the best is moved to the front): the
 // value of the move from the root side's view, the iteration depth it was last searched at (0: not
 // yet in this search), and its line, the root move first. A move abandoned by a stop keeps what it had.

@@ -111,8 +111,8 @@ void rootSearch() {
         int32_t bestScore = -MateValue;
         int32_t bestIndex = -1;
         bool reported = false;
-        SelectiveDepth = 0;
         if (!stopRequested()) announceDepth(d);
+        SelectiveDepth = 0;
 
         for (int32_t j = 0; j < n; ++j) {
             Move& entry = MoveStack[j];
