@@ -1,10 +1,14 @@
 // The UCI front end's own rules: reading `go`, turning the GUI's clock into the record's fields and the
-// host's time limits, when to stop at the start of an iteration, and the info lines of the engine's
-// notifications.
+// host's time limits, when to stop at the start of an iteration, the info lines, and the choice of a
+// move below full strength.
+#include "host/uci/search_core.h"
+#include "host/uci/skill.h"
 #include "host/uci/uci_protocol.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <sstream>
 
 using namespace uci;
@@ -206,4 +210,29 @@ TEST(UciInfo, LinesCarryEverythingGuisShow) {
     EXPECT_EQ(scoreText(29900), "cp 29900");
     EXPECT_EQ(scoreText(29901), "mate 49");
     EXPECT_EQ(nodesPerSecond(~uint64_t(0), 1000), ~uint64_t(0)); // no overflow on the way
+}
+
+// Below the full engine a level picks among the root moves searched as deep as the best and within its
+// margin, the best the likeliest; the full engine always plays its best.
+TEST(SkillLevel, ChoosesAmongTheNearBestMovesOfTheDeepestIteration) {
+    using frontend::RootReport;
+    const auto root = [](uint8_t to, int32_t value, int depth) { return RootReport{{12, to, 0, 0}, value, depth, {}}; };
+    const std::vector<RootReport> roots = {root(13, 50, 3), root(14, 40, 3), root(15, -300, 3), root(11, 200, 2)};
+    std::mt19937 random(7);
+    EXPECT_FALSE(frontend::chooseSkillMove(roots, frontend::MaxSkillLevel, random));
+    std::map<size_t, int> picks;
+    for (int i = 0; i < 2000; ++i)
+        if (const std::optional<size_t> pick = frontend::chooseSkillMove(roots, 4, random)) ++picks[*pick];
+        else ++picks[0];
+    // Level 4: 120 centipawns; the move 350 worse and the one from the shallower iteration never come.
+    EXPECT_EQ(picks.size(), 2u);
+    EXPECT_GT(picks[0], picks[1]);
+    EXPECT_GT(picks[1], 0);
+    for (int level = frontend::MinSkillLevel; level < frontend::MaxSkillLevel; ++level) {
+        const frontend::SkillSettings settings = frontend::skillSettings(level);
+        const frontend::SkillSettings next = frontend::skillSettings(level + 1);
+        EXPECT_TRUE(settings.depthCap > 0 && settings.marginCp > 0) << level;
+        EXPECT_TRUE(next.depthCap == 0 || (next.depthCap >= settings.depthCap && next.marginCp < settings.marginCp))
+            << level;
+    }
 }

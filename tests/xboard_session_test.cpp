@@ -272,7 +272,7 @@ std::vector<Script> scripts() {
          {send("protover 2"),
           expect("^feature myname=\"Korvane 1.0.0\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 "
                  "analyze=1 name=1$"),
-          expect("^feature done=1$"), send("accepted setboard"), send("rejected foo"), send("easy"), send("hard"),
+          expect("^feature option=\"Skill Level -spin 10 1 10\"$"), expect("^feature done=1$"), send("accepted setboard"), send("rejected foo"), send("easy"), send("hard"),
           send("random"), send("computer"), send("name Some Opponent"), send("post"), send("nopost"),
           send("ping 1"), expect("^pong 1$")},
          NoErrors},
@@ -280,6 +280,8 @@ std::vector<Script> scripts() {
         // fraction kept: (10000 - 50) / 30 + 3/4 of 100 ms; the hard limit is four times that.
         {"a game with level, time and otim",
          gameAsWhite({send("new"), send("post"), send("level 0 0:10 0.1")}),
+         NoErrors},
+        {"a game at skill level 1", gameAsWhite({send("option Skill Level=1"), send("new"), send("level 0 0:10 0.1")}),
          NoErrors},
         {"the clock rule in the planner's remarks",
          {send("new"), send("level 0 0:10 0.1"), send("time 1000"), send("otim 1000"), send("usermove e2e4"),
@@ -331,7 +333,9 @@ std::vector<Script> scripts() {
           pause(100), send("exit"), send("analyze"), pause(100), send("quit"), expectExit(3000)},
          {"^move ", "^Error"}},
         {"bad input",
-         {send("xyzzy"), expect("^Error (unknown command): xyzzy$"), send("level 0 x 0"),
+         {send("xyzzy"), expect("^Error (unknown command): xyzzy$"), send("option Hash=16"),
+          expect("^Error (unknown option): option Hash=16$"), send("option Skill Level=0"),
+          expect("^Error (Skill Level is a number from 1 to 10): option Skill Level=0$"), send("level 0 x 0"),
           expect("^Error (expected level MOVES MINUTES[:SECONDS] INCREMENT): level 0 x 0$"), send("level 40 5"),
           expect("^Error (*): level 40 5$"), send("time soon"), expect("^Error (expected one whole number): time soon$"),
           send("sd"), expect("^Error (expected one whole number): sd$"), send("usermove"),

@@ -1,5 +1,7 @@
 #include "search_core.h"
 
+#include "skill.h"
+
 #include "engine/interface/entry_points.h"
 #include "engine/interface/host_records.h"
 #include "engine/interface/notify.h"
@@ -138,7 +140,13 @@ void SearchCore::resetEngine() {
 
 void SearchCore::startSearch(const chess::Game& game, const SearchLimits& limits) {
     auto search = std::make_unique<Search>(game.current, chess::GameRecord(game), limits);
-    const uci::SearchPlan& plan = limits.plan;
+    uci::SearchPlan& plan = search->limits.plan;
+    // A level below the full engine searches no deeper than its cap.
+    const SkillSettings skill = skillSettings(limits.skillLevel);
+    if (skill.depthCap > 0 && (plan.timeMode != 2 || plan.fixedDepth > skill.depthCap)) {
+        plan.timeMode = 2;
+        plan.fixedDepth = int16_t(skill.depthCap);
+    }
     search->record.setTimeMode(plan.timeMode);
     search->record.setRemainingSeconds(plan.remainingSeconds);
     search->record.setIncrementSeconds(plan.incrementSeconds);
@@ -329,6 +337,12 @@ SearchOutcome SearchCore::outcomeOf(Search& search) {
                                   : "the engine reported no move; playing " + played;
     }
     outcome.roots = rankRootMoves(readRoots(), outcome.move);
+    if (const std::optional<size_t> pick = chooseSkillMove(outcome.roots, search.limits.skillLevel, random_)) {
+        std::rotate(outcome.roots.begin(), outcome.roots.begin() + long(*pick), outcome.roots.begin() + long(*pick) + 1);
+        outcome.chosenBySkill = *pick != 0;
+        for (const chess::Move& move : legal)
+            if (sameMove(move, outcome.roots.front().move)) outcome.move = move;
+    }
     if (!outcome.roots.empty() && sameMove(outcome.roots.front().move, *outcome.move) &&
         outcome.roots.front().line.size() > 1) {
         chess::Board after = search.board;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct SearchLimits {
     std::optional<int64_t> mateMoves;     // stop once a mate in this many moves or fewer is found
     std::vector<chess::Move> searchMoves; // the root moves searched; empty: all
     bool ponder = false;                  // no time rule until ponderHit, no move until then or a stop
+    int skillLevel = 10;                  // below 10: a capped depth and a choice among near-best moves
 };
 
 struct SearchOutcome {
@@ -69,6 +71,8 @@ struct SearchOutcome {
     std::optional<chess::Move> ponder;
     // Ended by abandon(): the protocol plays no move.
     bool abandoned = false;
+    // The move was chosen at a skill level below the full engine's; it heads the roots.
+    bool chosenBySkill = false;
     SearchStats stats;
     // Every root move as the search left it, in report order (see rankRootMoves).
     std::vector<RootReport> roots;
@@ -204,6 +208,7 @@ private:
     int perftDepth_ = 0;
     std::atomic<bool> perftStop_{false};
     std::atomic<uint64_t> liveNodes_{0};
+    std::mt19937 random_{std::random_device{}()};
     Work work_ = Work::None;
     // Eng9 runs: set and read on the search's thread only.
     bool searching_ = false;

@@ -81,6 +81,8 @@ void Session::handleUci() {
     line("option name Clock type combo default Host var Host var Engine");
     line("option name MultiPV type spin default 1 min 1 max " + std::to_string(MaxMultiPv));
     line("option name Ponder type check default false");
+    line("option name Skill Level type spin default " + std::to_string(frontend::MaxSkillLevel) + " min " +
+         std::to_string(frontend::MinSkillLevel) + " max " + std::to_string(frontend::MaxSkillLevel));
     line("uciok");
 }
 
@@ -111,6 +113,16 @@ void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at)
                  std::to_string(multiPv_));
         } else {
             multiPv_ = int(*number);
+        }
+    } else if (name == "skill level") {
+        const std::string range = std::to_string(frontend::MinSkillLevel) + " to " + std::to_string(frontend::MaxSkillLevel);
+        if (!number) {
+            info("Skill Level: '" + value + "' is not a number; keeping " + std::to_string(skillLevel_));
+        } else if (*number < frontend::MinSkillLevel || *number > frontend::MaxSkillLevel) {
+            skillLevel_ = int(std::clamp<int64_t>(*number, frontend::MinSkillLevel, frontend::MaxSkillLevel));
+            info("Skill Level: " + value + " is not from " + range + "; using " + std::to_string(skillLevel_));
+        } else {
+            skillLevel_ = int(*number);
         }
     } else if (name == "ponder") {
         if (lowercase(value) == "true") ponderOption_ = true;
@@ -212,6 +224,7 @@ void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
     if (go.nodes) limits.nodes = uint64_t(*go.nodes);
     limits.mateMoves = go.mate;
     limits.ponder = go.ponder;
+    limits.skillLevel = skillLevel_;
     core_.startSearch(game_, limits);
 }
 
@@ -251,6 +264,11 @@ void Session::searchFinished(const frontend::SearchOutcome& outcome) {
     if (!outcome.move) {
         line("bestmove 0000");
         return;
+    }
+    // A move chosen below the full strength gets its own line, so that the GUI shows what is played.
+    if (outcome.chosenBySkill) {
+        const frontend::RootReport& chosen = outcome.roots.front();
+        line(lineInfo({chosen.depth, stats.selectiveDepth, 1, chosen.value, stats.nodes, stats.elapsedMs, chosen.line}));
     }
     line("info depth " + std::to_string(std::max(stats.depth, 1)) + " seldepth " +
          std::to_string(std::max(stats.selectiveDepth, stats.depth)) + " nodes " + std::to_string(stats.nodes) +

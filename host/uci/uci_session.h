@@ -5,6 +5,7 @@
 
 #include "host/chess/game_record.h"
 #include "search_core.h"
+#include "skill.h"
 #include "uci_protocol.h"
 
 #include <string>
@@ -59,6 +60,7 @@ private:
     ClockRule clockRule_ = ClockRule::Host;
     int multiPv_ = 1;
     bool ponderOption_ = false;
+    int skillLevel_ = frontend::MaxSkillLevel;
     ClockHistory clockHistory_;
     int64_t incrementSeen_ = 0;
     // Whether the running search plays by the clock: its time goes into the clock history. Set by go,

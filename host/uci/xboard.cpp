@@ -1,5 +1,6 @@
 #include "xboard.h"
 
+#include "skill.h"
 #include "uci_protocol.h"
 #include "xboard_protocol.h"
 
@@ -76,6 +77,7 @@ private:
     void takeBack(size_t plies, const std::string& command);
     void setBoard(const std::string& fen, const std::string& command);
     void setLevel(const std::vector<std::string>& tokens, const std::string& command);
+    void setOption(const std::string& assignment, const std::string& command);
     void status();
     std::optional<int64_t> number(const std::vector<std::string>& tokens, const std::string& command);
 
@@ -89,6 +91,7 @@ private:
     xboard::Level level_ = DefaultLevel;
     std::optional<int64_t> moveTimeMs_;
     std::optional<int64_t> depth_;
+    int skillLevel_ = frontend::MaxSkillLevel;
     std::optional<int64_t> clockMs_, otherClockMs_;
     // Set before a search starts, read by the search thread.
     Kind kind_ = Kind::Think;
@@ -111,6 +114,8 @@ bool XboardSession::handleLine(const std::string& line) {
     if (command == "protover") {
         out_.line("feature myname=\"" + engineName() +
                   "\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 analyze=1 name=1");
+        out_.line("feature option=\"Skill Level -spin " + std::to_string(frontend::MaxSkillLevel) + " " +
+                  std::to_string(frontend::MinSkillLevel) + " " + std::to_string(frontend::MaxSkillLevel) + "\"");
         out_.line("feature done=1");
     } else if (command == "ping") {
         // Answered at once, also while thinking: the commands before it have all been carried out.
@@ -177,6 +182,8 @@ bool XboardSession::handleLine(const std::string& line) {
             const int64_t ms = std::clamp<int64_t>(*centiseconds, 0, uci::MaxPlanMs / 10) * 10;
             (command == "time" ? clockMs_ : otherClockMs_) = ms;
         }
+    } else if (command == "option") {
+        setOption(joinTokens(tokens, 1), text);
     } else if (command == "post") {
         post_.store(true);
     } else if (command == "nopost") {
@@ -204,6 +211,20 @@ void XboardSession::setLevel(const std::vector<std::string>& tokens, const std::
     if (!level) return error("expected level MOVES MINUTES[:SECONDS] INCREMENT", command);
     level_ = *level;
     moveTimeMs_.reset();
+}
+
+// option NAME=VALUE, for the options announced with feature option.
+void XboardSession::setOption(const std::string& assignment, const std::string& command) {
+    const size_t equals = assignment.find('=');
+    const std::string name = assignment.substr(0, equals);
+    if (name != "Skill Level") return error("unknown option", command);
+    const std::optional<int64_t> level =
+        equals == std::string::npos ? std::nullopt : xboard::parseInteger(assignment.substr(equals + 1));
+    if (!level || *level < frontend::MinSkillLevel || *level > frontend::MaxSkillLevel)
+        return error("Skill Level is a number from " + std::to_string(frontend::MinSkillLevel) + " to " +
+                         std::to_string(frontend::MaxSkillLevel),
+                     command);
+    skillLevel_ = int(*level);
 }
 
 void XboardSession::userMove(const std::string& text) {
@@ -285,6 +306,8 @@ void XboardSession::start(const uci::SearchPlan& plan, Kind kind) {
     }
     frontend::SearchLimits limits;
     limits.plan = plan;
+    // Analysis shows the full engine's view; a game is played at the chosen level.
+    if (kind == Kind::Think) limits.skillLevel = skillLevel_;
     core_.startSearch(game_, limits);
 }
 
