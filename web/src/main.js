@@ -11,7 +11,7 @@ import { FULL_STRENGTH, fillLevels, skillOption } from './levels.js';
 import { numbered, sanLine, sanOf } from './notation.js';
 import { showArrows, showEvalBar } from './overlays.js';
 import { readPgn, writePgn } from './pgn.js';
-import { MARKS, reviewGame } from './review.js';
+import { MARKS, markOf, reviewGame } from './review.js';
 import { evalText, forWhite, scoreText } from './score.js';
 import { SearchLines } from './search-lines.js';
 import { loadState, saveState } from './storage.js';
@@ -110,7 +110,7 @@ function renderMoves() {
     if (line.cursor === i + 1) button.classList.add('current');
     const verdict = state.verdicts[i];
     if (verdict?.mark) {
-      const mark = MARKS.find((m) => m.mark === verdict.mark);
+      const mark = markOf(verdict.mark);
       button.append(element('span', `mark ${mark.name.toLowerCase()}`, verdict.mark));
       button.append(element('small', 'better', ` ${sanOf(line.fen(i), verdict.best.uci)}`));
       button.title = `${mark.name}: ${sanOf(line.fen(i), verdict.best.uci)} was best`;
@@ -147,7 +147,7 @@ function renderMoveNote() {
     note.textContent = `${label} ${value} (depth ${verdict.depth})`;
     return;
   }
-  const mark = MARKS.find((m) => m.mark === verdict.mark);
+  const mark = markOf(verdict.mark);
   const best = numbered(before, sanLine(before, verdict.best.pv, 6)).join(' ');
   const bestValue = scoreText(forWhite(verdict.best.score, move.white));
   note.textContent = `${label} ${mark.name}, ${value}: it loses ${(verdict.loss / 100).toFixed(2)}. Better: ${best} (${bestValue}).`;
@@ -199,8 +199,7 @@ function renderEngine() {
   const shown = search ? search.shown(state.mode === 'analysis' ? linesWanted() : 1) : [];
   renderLines($('lines'), shown, fen, state.mode === 'analysis' && !state.reviewing);
   renderRanked(search, fen);
-  if (state.mode === 'analysis' && shown.length) showArrows(board, shown.map((l) => l.pv[0]));
-  else board.removeArrows();
+  showArrows(board, state.mode === 'analysis' ? shown.map((l) => l.pv[0]) : []);
   renderEvalBar(search);
 }
 
@@ -224,8 +223,8 @@ function renderLines(list, shown, fen, clickable) {
   list.dataset.fen = fen;
   while (list.children.length > shown.length) list.lastChild.remove();
   shown.forEach((entry, k) => {
-    const key = `${clickable}|${entry.depth}|${entry.score.kind}${entry.score.value}|${entry.pv.join(' ')}`;
-    let item = list.children[k];
+    const key = `${fen}|${clickable}|${entry.depth}|${entry.score.kind}${entry.score.value}|${entry.pv.join(' ')}`;
+    const item = list.children[k];
     if (item?.dataset.key === key) return;
     const fresh = element('li');
     fresh.dataset.key = key;
@@ -233,7 +232,6 @@ function renderLines(list, shown, fen, clickable) {
     fresh.append(...lineMoves(fen, entry.pv, 12, clickable));
     if (item) item.replaceWith(fresh);
     else list.append(fresh);
-    item = fresh;
   });
   list.dataset.count = String(shown.length);
 }
@@ -252,13 +250,13 @@ let rankedBlock = null;
 function renderRanked(search, fen) {
   const view = $('ranked-view');
   view.hidden = !$('rank-all').checked || state.mode !== 'analysis';
-  const block = search?.last || null;
+  const block = view.hidden ? null : search?.last || null;
   const body = $('ranked').tBodies[0];
   if (block === rankedBlock && body.dataset.fen === fen) return;
   rankedBlock = block;
   body.dataset.fen = fen;
   body.innerHTML = '';
-  if (!block || view.hidden) {
+  if (!block) {
     $('ranked-depth').textContent = '';
     return;
   }
@@ -502,7 +500,7 @@ function gamePgn() {
   const notes = line.moves.map((move, i) => {
     const verdict = state.verdicts[i];
     if (!verdict) return null;
-    const mark = MARKS.find((m) => m.mark === verdict.mark);
+    const mark = markOf(verdict.mark);
     return {
       nag: mark?.nag,
       eval: verdict.white && evalText(verdict.white),

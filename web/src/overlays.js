@@ -5,9 +5,14 @@ import { barShare, scoreText } from './score.js';
 // The best line's arrow is strong, the others lighter (styles in style.css).
 const BEST = { class: 'arrow-best' };
 const OTHER = { class: 'arrow-other' };
+const shownOn = new WeakMap(); // board -> the moves of its arrows
 
-// Arrows for the first move of each line (UCI moves), best first; the old ones are removed.
+// Arrows for the first move of each line (UCI moves), best first, in place of the old ones; the board
+// is redrawn only when they change.
 export function showArrows(board, firstMoves) {
+  const key = firstMoves.join(' ');
+  if (shownOn.get(board) === key) return;
+  shownOn.set(board, key);
   board.removeArrows();
   // The lighter ones first, so the best arrow is drawn on top.
   for (let i = firstMoves.length - 1; i >= 0; --i) {

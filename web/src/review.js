@@ -19,6 +19,9 @@ export function classify(loss) {
   return MARKS.find((m) => loss >= m.min) || null;
 }
 
+// The mark's entry in MARKS ('??' gives the blunder's), or null.
+export const markOf = (mark) => MARKS.find((m) => m.mark === mark) || null;
+
 // A move's verdict from the finished block of its position: null when the block lacks the move.
 export function judge(block, playedUci, moverWhite) {
   const played = block.find((line) => line.pv[0] === playedUci);
