@@ -9,11 +9,11 @@ export class UciClient {
     this.running = null; // {resolve, onInfo, cancelled}: its go has been sent
     this.waiting = null; // {request, resolve}: sent once the running search has answered
     this.sentOptions = new Map();
-    this.options = new Set(); // the option names the engine announced, in lower case
+    this.failed = false;
     this.onReady = () => {};
     this.onError = () => {};
     this.onSend = () => {};
-    this.worker.onerror = (event) => this.onError(event.message || 'the worker failed');
+    this.worker.onerror = (event) => this.fail(event.message || 'the worker failed');
     this.worker.onmessage = (event) => this.receive(String(event.data));
     this.send('uci');
     this.send('isready');
@@ -28,6 +28,10 @@ export class UciClient {
   // Resolves with the bestmove's move, or null when the search was cancelled or never started.
   search(request) {
     return new Promise((resolve) => {
+      if (this.failed) {
+        resolve(null);
+        return;
+      }
       if (!this.running) {
         this.start(request, resolve);
         return;
@@ -76,13 +80,18 @@ export class UciClient {
     this.send(`go ${go}`);
   }
 
+  // The engine is gone: no bestmove will come, so every search ends unanswered.
+  fail(message) {
+    this.failed = true;
+    for (const search of [this.running, this.waiting]) if (search) search.resolve(null);
+    this.running = this.waiting = null;
+    this.onError(message);
+  }
+
   receive(line) {
     const tokens = line.trim().split(/\s+/);
     if (tokens[0] === 'readyok') this.onReady();
-    else if (tokens[0] === 'option' && tokens[1] === 'name') {
-      const typeAt = tokens.indexOf('type');
-      this.options.add(tokens.slice(2, typeAt < 0 ? undefined : typeAt).join(' ').toLowerCase());
-    } else if (line.startsWith('info string engine error')) this.onError(line.slice(12));
+    else if (line.startsWith('info string engine error')) this.fail(line.slice(12));
     else if (tokens[0] === 'bestmove') {
       const search = this.running;
       this.running = null;

@@ -1,5 +1,5 @@
 // The page's modules under Node: PGN in and out, the engine's lines gathered into blocks, the review's
-// verdicts with mates, the game line's cuts.   node --test modules.test.mjs
+// verdicts with mates, the game line's cuts, the engine client's order of lines.   node --test modules.test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { GameLine } from '../src/game-line.js';
@@ -7,7 +7,7 @@ import { readPgn, writePgn } from '../src/pgn.js';
 import { judge } from '../src/review.js';
 import { evalText, whiteAfterMove } from '../src/score.js';
 import { SearchLines } from '../src/search-lines.js';
-import { parseInfo } from '../src/uci-client.js';
+import { UciClient, parseInfo } from '../src/uci-client.js';
 
 const BLACK_START = '8/P6k/8/8/8/8/7P/K7 b - - 0 12';
 
@@ -157,4 +157,28 @@ test('GameLine cuts the moves after the position where a move is made', () => {
   assert.throws(() => line.play('Ke3'));
   assert.throws(() => GameLine.from({ moves: ['e2e4', 'e2e4'] }), /move 2 \(e2e4\) is not legal/);
   assert.deepEqual(GameLine.from(line.toJSON()).toJSON(), line.toJSON());
+});
+
+test('UciClient sends a search only once the engine has answered the one before', async () => {
+  const sent = [];
+  globalThis.Worker = class { postMessage(line) { sent.push(line); } };
+  const engine = new UciClient('worker.js');
+  const reply = (line) => engine.worker.onmessage({ data: line });
+  const first = engine.search({ position: 'position startpos', go: 'infinite', options: { MultiPV: 3 } });
+  assert.deepEqual(sent.splice(0), ['uci', 'isready', 'setoption name MultiPV value 3', 'position startpos', 'go infinite']);
+  const second = engine.search({ position: 'position startpos moves e2e4', go: 'depth 5', options: { MultiPV: 20 } });
+  const third = engine.search({ position: 'position startpos moves d2d4', go: 'depth 5', options: { MultiPV: 3 } });
+  assert.deepEqual(sent.splice(0), ['stop'], 'nothing but stop reaches the busy engine');
+  assert.equal(await second, null, 'a request overtaken while waiting is dropped');
+  reply('info depth 3 score cp 5 time 9 pv e2e4');
+  reply('bestmove e2e4');
+  assert.equal(await first, null, 'the cancelled search gives no move');
+  assert.deepEqual(sent.splice(0), ['position startpos moves d2d4', 'go depth 5'], 'an option already set is not sent again');
+  reply('bestmove g8f6');
+  assert.equal(await third, 'g8f6');
+  const lost = engine.search({ position: 'position startpos', go: 'infinite' });
+  engine.worker.onerror({ message: 'out of memory' });
+  assert.equal(await lost, null, 'a dead worker ends the search');
+  assert.equal(await engine.search({ position: 'position startpos', go: 'depth 1' }), null);
+  delete globalThis.Worker;
 });
