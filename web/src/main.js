@@ -86,6 +86,7 @@ function render() {
   renderChart();
   renderClocks();
   renderEngine();
+  renderReview();
   $('stop').disabled = !state.analysing && !state.reviewing;
   $('analyse').disabled = state.analysing || state.reviewing || !engineReady;
   $('review').disabled = state.reviewing || !engineReady || !line.length;
@@ -437,12 +438,8 @@ async function startReview() {
   state.reviewing = true;
   state.reviewStop = false;
   state.verdicts = [];
+  const reviewed = line;
   const moves = line.moves.slice();
-  const progress = $('review-progress');
-  progress.hidden = false;
-  progress.max = moves.length;
-  progress.value = 0;
-  $('review-summary').textContent = '';
   setStatus(`Reviewing move 1 of ${moves.length}…`);
   render();
   const result = await reviewGame({
@@ -451,17 +448,26 @@ async function startReview() {
     shouldStop: () => state.reviewStop,
     onMove: (ply, verdict) => {
       state.verdicts[ply] = verdict;
-      progress.value = ply + 1;
       setStatus(`Reviewing move ${Math.min(ply + 2, moves.length)} of ${moves.length}…`);
       render();
     },
   });
   state.reviewing = false;
+  if (line !== reviewed) return; // a new game or a loaded one ended the review
   const done = result.stoppedAt === moves.length;
   setStatus(result.error ? `Review stopped: ${result.error}.`
     : done ? 'Review done.' : `Review stopped after ${result.stoppedAt} of ${moves.length} moves; those stay reviewed.`);
-  $('review-summary').textContent = reviewSummary();
   render();
+}
+
+// The review's progress (the moves reviewed of the game's) and its marks.
+function renderReview() {
+  const reviewed = state.verdicts.filter(Boolean).length;
+  const progress = $('review-progress');
+  progress.hidden = !state.reviewing && !reviewed;
+  progress.max = Math.max(1, line.length);
+  progress.value = reviewed;
+  $('review-summary').textContent = reviewed ? reviewSummary() : '';
 }
 
 // How many marks each side got, by kind.
@@ -526,7 +532,6 @@ function loadPgn(text) {
   state.over = '';
   state.scores = [];
   state.verdicts = [];
-  $('review-summary').textContent = '';
   render();
   const players = game.headers.White || game.headers.Black ? `${game.headers.White || '?'} – ${game.headers.Black || '?'}, ` : '';
   setStatus(`Loaded ${players}${game.moves.length} moves${game.more ? ' (the first game of the text)' : ''}.`);
