@@ -1,7 +1,6 @@
 // The UCI front end's own rules: reading `go`, turning the GUI's clock into the record's fields and the
 // host's time limits, when to stop at the start of an iteration, and the info lines of the engine's
 // notifications.
-#include "engine/interface/notify.h"
 #include "host/uci/uci_protocol.h"
 
 #include <gtest/gtest.h>
@@ -155,54 +154,56 @@ TEST(UciGo, AnIncrementLeftOutIsSeenInTheClock) {
     EXPECT_FALSE(history.observe(17, 4000));
 }
 
-TEST(UciGo, UnsupportedAndMalformedParametersAreReportedAndSkipped) {
+TEST(UciGo, BadParametersAreReportedAndSkippedOrHeldAtTheirLeastSoundValue) {
     struct Case {
         const char* go;
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"nodes 1000 depth 3", {"go nodes is not supported; searching by the other limits"}},
-        {"mate 2 depth 3", {"go mate is not supported; searching by the other limits"}},
-        {"ponder depth 3", {"go ponder is not supported; searching by the other limits"}},
-        {"searchmoves e2e4 d2d4 depth 3", {"go searchmoves is not supported; searching all moves"}},
         {"frobnicate depth 3", {"go: unknown token 'frobnicate' ignored"}},
         {"wtime soon depth 3", {"go wtime: 'soon' is not a number"}},
         {"movetime depth 3", {"go movetime needs a number"}},
+        {"nodes 0 depth 3", {"go nodes 0: not a count of nodes; stopping once depth 1 has given a move"}},
+        {"mate -2 depth 3", {"go mate -2: not a number of moves; ignored"}},
+        {"nodes lots depth 3", {"go nodes: 'lots' is not a number"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> warnings;
         const GoParameters go = parseGo(words(c.go), 0, warnings);
         EXPECT_EQ(warnings, c.warnings) << c.go;
         EXPECT_EQ(go.depth.value_or(-1), 3) << c.go;
-        EXPECT_FALSE(go.whiteTime || go.moveTime) << c.go;
+        EXPECT_FALSE(go.whiteTime || go.moveTime || go.mate) << c.go;
     }
     std::vector<std::string> warnings;
+    EXPECT_EQ(parseGo(words("nodes 0"), 0, warnings).nodes.value_or(0), 1);
     EXPECT_EQ(parseGo(words("go perft 4"), 1, warnings).perft.value_or(0), 4);
 }
 
-TEST(UciInfo, NotificationsBecomeInfoLines) {
-    Notification depth;
-    depth.code = NOTIFY_DEPTH;
-    depth.depth = 7;
-    EXPECT_EQ(infoLine(depth, 6, 10), "info depth 7 time 10");
+TEST(UciGo, SearchLimitsAndTheRootMovesToSearch) {
+    std::vector<std::string> warnings;
+    const GoParameters go = parseGo(words("searchmoves e2e4 xyz d2d4 nodes 5000 mate 3 ponder wtime 100"), 0, warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(go.searchMoves, (std::vector<std::string>{"e2e4", "xyz", "d2d4"}));
+    EXPECT_EQ(go.nodes.value_or(0), 5000);
+    EXPECT_EQ(go.mate.value_or(0), 3);
+    EXPECT_TRUE(go.ponder);
+    EXPECT_EQ(go.whiteTime.value_or(0), 100);
+    // A node count or a mate distance is a limit of its own: the search does not wait for stop.
+    for (const char* limit : {"nodes 100", "mate 2"})
+        EXPECT_FALSE(planSearch(parseGo(words(limit), 0, warnings), false, 50).untilStop) << limit;
+    EXPECT_TRUE(planSearch(parseGo(words("searchmoves e2e4"), 0, warnings), false, 50).untilStop);
+}
 
-    Notification current;
-    current.code = NOTIFY_CURRENT_MOVE;
-    current.rootMove = {32, 48, 0x02, 0}; // e1g1, castling as the king's move
-    current.rootMoveNumber = 3;
-    EXPECT_EQ(infoLine(current, 4, 10), "info currmove e1g1 currmovenumber 3 time 10");
-
-    Notification best;
-    best.code = NOTIFY_BEST_MOVE;
-    best.line = {38, 39, 0x40, 3}; // e7e8n
-    best.scoreKind = 1;
-    best.scoreValue = -35;
-    EXPECT_EQ(infoLine(best, 5, 1234), "info depth 5 score cp -35 time 1234 pv e7e8n");
-    best.scoreKind = 2;
-    best.scoreValue = -2;
-    EXPECT_EQ(infoLine(best, 5, 1234), "info depth 5 score mate -2 time 1234 pv e7e8n");
-
-    Notification start;
-    start.code = NOTIFY_START;
-    EXPECT_FALSE(infoLine(start, 0, 0));
+TEST(UciInfo, LinesCarryEverythingGuisShow) {
+    const chess::Board board = chess::Board::fromFen("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    const chess::Move promotion = board.parseUciMove("e7e8n");
+    LineInfo info{5, 9, 2, -35, 123456, 1234, {promotion}};
+    EXPECT_EQ(lineInfo(info), "info depth 5 seldepth 9 multipv 2 score cp -35 nodes 123456 nps 100045 time 1234 pv e7e8n");
+    info.value = -29995; // mated by the opponent's second move
+    info.elapsedMs = 0;
+    EXPECT_EQ(lineInfo(info), "info depth 5 seldepth 9 multipv 2 score mate -2 nodes 123456 nps 123456000 time 0 pv e7e8n");
+    EXPECT_EQ(scoreText(29998), "mate 1");
+    EXPECT_EQ(scoreText(29900), "cp 29900");
+    EXPECT_EQ(scoreText(29901), "mate 49");
+    EXPECT_EQ(nodesPerSecond(~uint64_t(0), 1000), ~uint64_t(0)); // no overflow on the way
 }

@@ -1,7 +1,8 @@
 // Scripted UCI sessions through the real korvane-uci program, checked the way match tools check an
 // engine: every go gets exactly one bestmove, legal in the position searched (0000 only when there is
-// no legal move), the last PV starts with the bestmove, no mate score of 0, isready and stop are
-// answered promptly, and the program exits cleanly.
+// no legal move) and among the searchmoves when there are some; every pv is a legal line there and the
+// last first line starts with the bestmove; the ponder move is legal after it; no mate score of 0;
+// isready and stop are answered promptly, and the program exits cleanly.
 #include "host/chess/game_record.h"
 #include "support/child_process.h"
 #include "support/session_script.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -60,7 +63,18 @@ public:
             } catch (const std::exception&) {
             }
         } else if (tokens[0] == "go" && std::find(tokens.begin(), tokens.end(), "perft") == tokens.end()) {
-            searches_.push_back(current_);
+            Search search{current_, {}};
+            static const std::set<std::string> Keywords = {"wtime", "btime", "winc", "binc", "movestogo",
+                                                           "depth", "nodes", "mate", "movetime", "perft",
+                                                           "infinite", "ponder"};
+            auto at = std::find(tokens.begin(), tokens.end(), "searchmoves");
+            for (at += at == tokens.end() ? 0 : 1; at < tokens.end() && !Keywords.count(*at); ++at) {
+                try {
+                    search.allowed.insert(chess::moveToUci(current_.parseUciMove(*at)));
+                } catch (const std::exception&) {
+                }
+            }
+            searches_.push_back(search);
         } else if (tokens[0] == "ucinewgame") {
             current_ = chess::Board();
         }
@@ -73,14 +87,16 @@ public:
         if (line.find("is not legal here") != std::string::npos) fault("the engine's move was refused: " + line);
         if (tokens[0] == "bestmove") {
             if (searches_.empty()) return fault("bestmove without a go: " + line);
-            const chess::Board board = searches_.front();
+            const Search search = searches_.front();
             searches_.pop_front();
             const std::string move = tokens.size() > 1 ? tokens[1] : "";
-            if (board.legalMoves().empty()) {
+            if (search.board.legalMoves().empty()) {
                 if (move != "0000") fault("bestmove " + move + " where there is no legal move");
             } else {
-                checkLegal(board, move, line);
+                checkLine(search, {tokens.begin() + 1, tokens.begin() + 2}, line);
                 if (!lastPv_.empty() && lastPv_ != move) fault("last pv " + lastPv_ + " but " + line);
+                if (tokens.size() == 4 && tokens[2] == "ponder") checkLine(search, {tokens[1], tokens[3]}, line);
+                else if (tokens.size() != 2) fault("not a bestmove line: " + line);
             }
             lastPv_.clear();
             return;
@@ -89,8 +105,10 @@ public:
         const auto pv = std::find(tokens.begin(), tokens.end(), "pv");
         if (pv != tokens.end() && pv + 1 != tokens.end()) {
             if (searches_.empty()) return fault("pv outside a search: " + line);
-            checkLegal(searches_.front(), *(pv + 1), line);
-            lastPv_ = *(pv + 1);
+            checkLine(searches_.front(), {pv + 1, tokens.end()}, line);
+            // The first line, the best move; the other lines of a MultiPV report come after it.
+            const auto multiPv = std::find(tokens.begin(), tokens.end(), "multipv");
+            if (multiPv == tokens.end() || (multiPv + 1 != tokens.end() && *(multiPv + 1) == "1")) lastPv_ = *(pv + 1);
         }
         const auto mate = std::find(tokens.begin(), tokens.end(), "mate");
         if (mate != tokens.end() && (mate + 1 == tokens.end() || *(mate + 1) == "0")) fault("bad mate score: " + line);
@@ -102,16 +120,25 @@ public:
 
 private:
     void fault(const std::string& text) { faults_.push_back(text); }
-    void checkLegal(const chess::Board& board, const std::string& move, const std::string& line) {
+    struct Search {
+        chess::Board board;
+        std::set<std::string> allowed; // the legal searchmoves; empty: every move
+    };
+
+    // The moves are a legal line from the searched position, starting with an allowed move.
+    void checkLine(const Search& search, const std::vector<std::string>& moves, const std::string& line) {
+        if (!search.allowed.empty() && !search.allowed.count(moves.front()))
+            fault(moves.front() + " is not among the searchmoves: " + line);
+        chess::Board board = search.board;
         try {
-            board.parseUciMove(move);
+            for (const std::string& move : moves) board.apply(board.parseUciMove(move));
         } catch (const std::exception& error) {
             fault(std::string(error.what()) + " in: " + line);
         }
     }
 
     chess::Board current_;
-    std::deque<chess::Board> searches_;
+    std::deque<Search> searches_;
     std::string lastPv_;
     std::string transcript_;
     std::vector<std::string> faults_;
@@ -144,21 +171,20 @@ bool timed(const Script& script) {
     return searching;
 }
 
-// The transcript with the times of info lines replaced by T, the one part that differs between runs.
+// The transcript with the times and speeds of info lines replaced by T, the parts that differ between
+// runs.
 std::string withoutTimes(const std::string& transcript) {
     std::istringstream lines(transcript);
     std::string result;
     for (std::string line; std::getline(lines, line);) {
-        size_t copied = 0;
-        for (size_t at = line.find(" time "); line.rfind("info ", 0) == 0 && at != std::string::npos;
-             at = line.find(" time ", at + 1)) {
-            const size_t digits = at + 6;
-            const size_t end = std::min(line.find(' ', digits), line.size());
-            if (end == digits || line.find_first_not_of("0123456789", digits) < end) continue;
-            result.append(line, copied, digits - copied).push_back('T');
-            copied = end;
-        }
-        result.append(line, copied).push_back('\n');
+        std::vector<std::string> tokens = words(line);
+        if (!tokens.empty() && tokens[0] == "info" && (tokens.size() < 2 || tokens[1] != "string"))
+            for (size_t i = 1; i + 1 < tokens.size(); ++i)
+                if ((tokens[i] == "time" || tokens[i] == "nps") &&
+                    tokens[i + 1].find_first_not_of("0123456789") == std::string::npos)
+                    tokens[++i] = "T";
+        for (size_t i = 0; i < tokens.size(); ++i) result += (i > 0 ? " " : "") + tokens[i];
+        result.push_back('\n');
     }
     return result;
 }
@@ -231,7 +257,9 @@ std::vector<Script> scripts() {
         {"handshake",
          {send("uci"), expect("^id name Korvane " KORVANE_VERSION "$"), expect("^id author Edrin Vaskolt$"),
           expect("^option name Move Overhead type spin default * min 0 max *$"),
-          expect("^option name Clock type combo default Host var Host var Engine$"), expect("^uciok$"),
+          expect("^option name Clock type combo default Host var Host var Engine$"),
+          expect("^option name MultiPV type spin default 1 min 1 max 256$"),
+          expect("^option name Ponder type check default false$"), expect("^uciok$"),
           send("isready"), expect("^readyok$")}},
         {"search from the start and after moves",
          {send("position startpos"), send("go depth 3"), expect("^bestmove "),
@@ -243,14 +271,14 @@ std::vector<Script> scripts() {
          {send("position startpos moves e2e4 g8f6 e4e5 d7d5 e5d6"), send("go depth 3"), expect("^bestmove "),
           send("position fen 4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1"), send("go depth 3"), expect("^bestmove ")}},
         {"promotion found and promotion in the moves",
-         {send("position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1"), send("go depth 3"), expect("^bestmove a7a8q$"),
+         {send("position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1"), send("go depth 3"), expect("^bestmove a7a8q"),
           send("position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n h7g6"), send("go depth 3"),
           expect("^bestmove ")}},
         {"mate scores carry the right sign",
          {send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), send("go depth 4"),
           expect("score mate 1 *pv a1a8$"), expect("^bestmove a1a8$"),
           send("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1"), send("go depth 4"), expect("score mate -1 "),
-          expect("^bestmove a8b8$")}},
+          expect("^bestmove a8b8")}},
         {"no legal move: checkmate and stalemate",
          {send("position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"), send("go depth 3"), expect("^bestmove 0000$"),
           send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"), send("go wtime 1000 btime 1000"),
@@ -278,9 +306,49 @@ std::vector<Script> scripts() {
           send("setoption name move overhead value 100"), send("setoption name Clock value Fast"),
           expect("^info string Clock: 'Fast' is neither Host nor Engine"), send("debug on"), send("isready"),
           expect("^readyok$"),
-          send("position startpos"), send("go nodes 1000 depth 2"), expect("^info string go nodes is not supported"),
-          expect("^bestmove "), send("go ponder depth 1"), expect("^info string go ponder is not supported"),
+          send("position startpos"), send("go depth 2 frobnicate"), expect("^info string go: unknown token 'frobnicate'"),
           expect("^bestmove ")}},
+        {"bad values of MultiPV, searchmoves, nodes, mate and ponderhit",
+         {send("setoption name MultiPV value 0"), expect("^info string MultiPV: 0 is not from 1 to 256; using 1$"),
+          send("setoption name MultiPV value many"), expect("^info string MultiPV: 'many' is not a number; keeping 1$"),
+          send("setoption name MultiPV value 300"), expect("^info string MultiPV: 300 is not from 1 to 256; using 256$"),
+          send("position fen 7k/8/8/8/8/8/8/K1r5 w - - 0 1"), send("go depth 2"),
+          expect("^info string MultiPV 256: only 2 moves to search; showing 2$"), expect("^bestmove "),
+          send("setoption name MultiPV value 1"), send("position startpos"),
+          send("go depth 2 searchmoves e2e4 e2e5 xyz d2d4"),
+          expect("^info string go searchmoves: 'e2e5' is not a legal move here; left out$"),
+          expect("^info string go searchmoves: 'xyz' is not a legal move here; left out$"), expect("^bestmove "),
+          send("go depth 1 searchmoves e7e5"), expect("^info string go searchmoves: no legal move named; searching all"),
+          expect("^bestmove "), send("go nodes 0"), expect("^info string go nodes 0: not a count of nodes"),
+          expect("^bestmove "), send("go mate 0 depth 1"), expect("^info string go mate 0: not a number of moves"),
+          expect("^bestmove "), send("ponderhit"), expect("^info string ponderhit without a ponder search; ignored$"),
+          send("setoption name Ponder value maybe"), expect("^info string Ponder: 'maybe' is neither true nor false$"),
+          send("isready"), expect("^readyok$")}},
+        {"MultiPV 3: the best three root moves after each iteration",
+         {send("setoption name MultiPV value 3"), send("position startpos"), send("go depth 4"),
+          expect("^info depth 4 seldepth * multipv 1 score cp * nodes * nps * time * pv "),
+          expect("^info depth 4 seldepth * multipv 2 score cp * nodes * nps * time * pv "),
+          expect("^info depth 4 seldepth * multipv 3 score cp * nodes * nps * time * pv "),
+          expect("^info depth 4 seldepth * nodes * nps * time *"), expect("^bestmove * ponder ")}},
+        {"searchmoves: only those root moves",
+         {send("position startpos moves e2e4"), send("go depth 3 searchmoves a7a6 h7h5"), expect("^bestmove "),
+          send("setoption name MultiPV value 5"), send("go depth 3 searchmoves g8f6 b8c6"),
+          expect("^info string MultiPV 5: only 2 moves to search; showing 2$"), expect("^bestmove ")}},
+        {"go mate: a mate in two found and played",
+         {send("position fen 1B1Q1R2/8/qNrn3p/2p1rp2/Rn3k1K/8/5P2/bbN4B w - - 0 1"), send("go mate 2"),
+          expect("^info depth * score mate 2 "), expect("^bestmove d8f6")}},
+        {"ponder: ponderhit, stop, a miss, and a search that ends before the ponderhit",
+         {send("setoption name Ponder value true"), send("position startpos moves e2e4 e7e5"),
+          send("go ponder wtime 3000 btime 3000 winc 100 binc 100"), pause(200), send("ponderhit"),
+          expect("^bestmove ", 5000), send("position startpos moves e2e4 e7e5 g1f3 b8c6"),
+          send("go ponder wtime 3000 btime 3000"), pause(100), send("stop"), expect("^bestmove ", 2000),
+          // The miss: the GUI stops the ponder search and searches the position that came instead.
+          send("position startpos moves e2e4 e7e5 g1f3 g8f6"), send("go wtime 3000 btime 3000"),
+          expect("^bestmove ", 5000),
+          // A ponder search that ends by itself holds its move until the ponderhit.
+          send("go ponder depth 2"), pause(300), send("isready"), expect("^readyok$"), send("ponderhit"),
+          expect("^bestmove "), send("go infinite"), pause(100), send("ponderhit"),
+          expect("^info string ponderhit without a ponder search"), send("stop"), expect("^bestmove ")}},
         {"stop during go infinite",
          {send("position startpos"), send("go infinite"), pause(300), send("stop"), expect("^bestmove ", 2000)}},
         {"stop at once after go infinite, and the next go without waiting",
@@ -306,8 +374,8 @@ std::vector<Script> scripts() {
           send("go wtime 60 btime 60"), expect("^bestmove ", 2000)}},
         {"a single legal move is played at once",
          {send("position fen 1r5k/8/8/8/8/8/8/K7 w - - 0 1"), send("go wtime 100000 btime 100000"),
-          expect("^info string only one legal move"), expect("^info depth 1 score * pv a1a2$"),
-          expect("^bestmove a1a2$", 2000)}},
+          expect("^info string only one legal move"), expect("^info depth 1 seldepth * multipv 1 score * pv a1a2"),
+          expect("^bestmove a1a2", 2000)}},
         // A clock that overflowed the host's arithmetic was taken for no time at all and answered at once.
         {"huge and negative times",
          {send("position startpos"), send("go movetime -9223372036854775808"), expect("^bestmove "),
@@ -374,3 +442,121 @@ INSTANTIATE_TEST_SUITE_P(Scripts, UciSession, testing::ValuesIn(scripts()),
                              }
                              return name;
                          });
+
+namespace {
+
+// A session with the program: commands in, the lines of each search out.
+class Engine {
+public:
+    Engine() : process_(programUnderTest(KORVANE_UCI_PATH)) {}
+    ~Engine() {
+        process_.send("quit");
+        process_.closeInput();
+        while (process_.readLine(milliseconds(10000))) {
+        }
+        EXPECT_EQ(process_.wait(milliseconds(10000)).value_or(-1), 0);
+    }
+    void send(const std::string& line) { process_.send(line); }
+    // The lines up to and including the next bestmove.
+    std::vector<std::string> search(const std::string& go, int limitMs = 30000) {
+        send(go);
+        std::vector<std::string> lines;
+        while (const std::optional<std::string> line = process_.readLine(milliseconds(limitMs))) {
+            lines.push_back(*line);
+            if (line->rfind("bestmove ", 0) == 0) return lines;
+        }
+        ADD_FAILURE() << "no bestmove for " << go;
+        return lines;
+    }
+
+private:
+    ChildProcess process_;
+};
+
+// The number after a field's name in an info line, if the line has the field.
+std::optional<int64_t> field(const std::string& line, const std::string& name) {
+    const std::vector<std::string> tokens = words(line);
+    const auto at = std::find(tokens.begin(), tokens.end(), name);
+    if (at == tokens.end() || at + 1 == tokens.end()) return std::nullopt;
+    return std::stoll(*(at + 1));
+}
+
+// Whether every reply to the move can be mated at once.
+bool matesInTwo(const chess::Board& board, const chess::Move& move) {
+    chess::Board afterMove = board;
+    afterMove.apply(move);
+    const std::vector<chess::Move> replies = afterMove.legalMoves();
+    if (replies.empty()) return afterMove.inCheck();
+    for (const chess::Move& reply : replies) {
+        chess::Board afterReply = afterMove;
+        afterReply.apply(reply);
+        bool mates = false;
+        for (const chess::Move& finish : afterReply.legalMoves()) {
+            chess::Board end = afterReply;
+            end.apply(finish);
+            mates = mates || (end.inCheck() && end.legalMoves().empty());
+        }
+        if (!mates) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// go nodes: the search stops as soon as the count is reached (depth 1 having reported), with only the
+// unwinding of the search beyond it.
+TEST(UciLimits, GoNodesStopsCloseToTheCount) {
+    Engine engine;
+    engine.send("position startpos moves e2e4 e7e5 g1f3");
+    for (const int64_t limit : {3000, 40000, 250000}) {
+        const std::vector<std::string> lines = engine.search("go nodes " + std::to_string(limit));
+        ASSERT_GE(lines.size(), 2u);
+        const std::optional<int64_t> nodes = field(lines[lines.size() - 2], "nodes");
+        ASSERT_TRUE(nodes) << lines[lines.size() - 2];
+        EXPECT_GE(*nodes, limit);
+        EXPECT_LE(*nodes, limit + 1000) << "nodes " << limit;
+    }
+}
+
+// go mate 2 ends with a move that mates in two, whatever the reply.
+TEST(UciLimits, GoMateTwoPlaysAMateInTwo) {
+    const char* const positions[] = {
+        "1B6/2R2PN1/8/7P/2p1pk2/2Q1pN1P/8/1B5K w - - 0 1",
+        "1K2krb1/1P1RP2p/7P/1n2N3/B3Q3/8/8/8 w - - 0 1",
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    };
+    Engine engine;
+    for (const char* fen : positions) {
+        engine.send(std::string("position fen ") + fen);
+        const std::vector<std::string> lines = engine.search("go mate 2");
+        const std::vector<std::string> last = words(lines.back());
+        ASSERT_EQ(last.size() >= 2 ? last[1].size() : 0, 4u) << lines.back();
+        const chess::Board board = chess::Board::fromFen(fen);
+        EXPECT_TRUE(matesInTwo(board, board.parseUciMove(last[1]))) << fen << ": " << lines.back();
+    }
+}
+
+// The values MultiPV shows do not depend on which other root moves are searched: each equals the
+// move's value searched alone with searchmoves.
+TEST(UciLimits, MultiPvValuesEqualEachMoveSearchedAlone) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    Engine engine;
+    engine.send("setoption name MultiPV value 256");
+    engine.send(std::string("position fen ") + fen);
+    std::map<std::string, std::string> all;
+    for (const std::string& line : engine.search("go depth 3"))
+        if (field(line, "multipv") && field(line, "depth") == 3) {
+            const std::vector<std::string> tokens = words(line);
+            const auto score = std::find(tokens.begin(), tokens.end(), "score");
+            const auto pv = std::find(tokens.begin(), tokens.end(), "pv");
+            all[*(pv + 1)] = *(score + 1) + " " + *(score + 2);
+        }
+    EXPECT_EQ(all.size(), chess::Board::fromFen(fen).legalMoves().size());
+    engine.send("setoption name MultiPV value 1");
+    for (const auto& [move, score] : all) {
+        std::string alone;
+        for (const std::string& line : engine.search("go depth 3 searchmoves " + move))
+            if (field(line, "multipv")) alone = line.substr(line.find(" score ") + 7, score.size());
+        EXPECT_EQ(alone, score) << move;
+    }
+}

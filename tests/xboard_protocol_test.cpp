@@ -1,5 +1,4 @@
 // The xboard front end's own readings: time controls and the score and time of thinking lines.
-#include "engine/interface/notify.h"
 #include "host/uci/xboard_protocol.h"
 
 #include <gtest/gtest.h>
@@ -43,17 +42,10 @@ TEST(XboardLevel, ReadsEveryFormOfTheControl) {
 }
 
 TEST(XboardThinking, ScoresMatesAsXboardReadsThem) {
-    Notification n;
-    n.code = NOTIFY_BEST_MOVE;
-    n.line = {12, 11, 0, 0}; // b5 to b4 in the engine's numbering (file * 8 + rank)
-    n.scoreKind = 1;
-    n.scoreValue = -35;
-    EXPECT_EQ(xboard::thinkingLine(0, n, 1234), "1 -35 123 0 b5b4");
-    n.scoreKind = 2;
-    n.scoreValue = 3;
-    EXPECT_EQ(xboard::thinkingLine(7, n, 9), "7 100003 0 0 b5b4");
-    n.scoreValue = -2;
-    EXPECT_EQ(xboard::thinkingLine(7, n, -5), "7 -100002 0 0 b5b4");
+    const std::vector<chess::Move> line = {{12, 11, 0, 0}, {60, 61, 0, 0}}; // b5b4 h5h6 (file * 8 + rank)
+    EXPECT_EQ(xboard::thinkingLine(0, -35, 1234, 5678, line), "1 -35 123 5678 b5b4 h5h6");
+    EXPECT_EQ(xboard::thinkingLine(7, 29994, 9, 0, line), "7 100003 0 0 b5b4 h5h6");
+    EXPECT_EQ(xboard::thinkingLine(7, -29995, -5, 0, {line[0]}), "7 -100002 0 0 b5b4");
 }
 
 } // namespace

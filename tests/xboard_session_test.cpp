@@ -1,7 +1,7 @@
 // Scripted xboard sessions through the real korvane-uci program, checked the way xboard checks an
-// engine: it moves only when it is on move and only legally, thinking lines are `ply score time 0 pv`
-// with a legal first move, analysis never moves, ping is answered promptly, and the program exits
-// cleanly.
+// engine: it moves only when it is on move and only legally, thinking lines are `ply score time nodes
+// pv` with a legal line, analysis never moves and its status lines count nodes, ping is answered
+// promptly, and the program exits cleanly.
 #include "host/chess/game_record.h"
 #include "support/child_process.h"
 #include "support/session_script.h"
@@ -111,12 +111,15 @@ public:
             if (thinking_ || analysing_) searched_.push_back(game_.current);
             return;
         }
+        if (tokens[0] == "stat01:" && (tokens.size() != 7 || tokens[2] == "0"))
+            return fault("a status line without nodes: " + line);
         if (tokens[0].find_first_not_of("0123456789") == std::string::npos) {
             // ply score time nodes pv
-            if (tokens.size() != 5 || tokens[3] != "0") return fault("not a thinking line: " + line);
-            const bool legal = std::any_of(searched_.begin(), searched_.end(), [&](const chess::Board& board) {
+            if (tokens.size() < 5 || tokens[3].find_first_not_of("0123456789") != std::string::npos)
+                return fault("not a thinking line: " + line);
+            const bool legal = std::any_of(searched_.begin(), searched_.end(), [&](chess::Board board) {
                 try {
-                    board.parseUciMove(tokens[4]);
+                    for (size_t i = 4; i < tokens.size(); ++i) board.apply(board.parseUciMove(tokens[i]));
                     return true;
                 } catch (const std::exception&) {
                     return false;
@@ -298,9 +301,9 @@ std::vector<Script> scripts() {
           send("setboard 8/8/8/8/8/8/8/8 w - - 0 1"),
           expect("^Error (FEN board: white has 0 kings*): setboard 8/8/8/8/8/8/8/8 w - - 0 1$"),
           send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 extra"), expect("^Error (*): setboard "),
-          send("sd 3"), send("post"), send("go"), expect("^1 100001 * 0 a1a8$|^2 100001 * 0 a1a8$|^3 100001 * 0 a1a8$"),
+          send("sd 3"), send("post"), send("go"), expect("^1 100001 * * a1a8$|^2 100001 * * a1a8$|^3 100001 * * a1a8$"),
           expect("^move a1a8$"),
-          send("force"), send("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1"), send("go"), expect(" -100001 * 0 a8b8$"),
+          send("force"), send("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1"), send("go"), expect(" -100001 * * a8b8 *"),
           expect("^move a8b8$"),
           send("force"), send("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"), send("go"), expect("^1-0 {White mates}$"),
           send("force"), send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"), send("go"), expect("^1/2-1/2 {Stalemate}$"),
@@ -321,10 +324,10 @@ std::vector<Script> scripts() {
           send("result 1-0 {White mates}"), send("ping 6"), expect("^pong 6$")},
          {"^move "}},
         {"analysis",
-         {send("new"), send("force"), send("usermove e2e4"), send("post"), send("analyze"), expect("^1 * * 0 *"),
-          pause(200), send("."), expect("^stat01: * 0 * * * *"), send("usermove e7e5"), pause(200),
-          expect("^1 * * 0 *"), send("undo"), pause(200), send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"),
-          expect(" 100001 * 0 a1a8$"), send("exit"), send("ping 7"), expect("^pong 7$"), send("analyze"),
+         {send("new"), send("force"), send("usermove e2e4"), send("post"), send("analyze"), expect("^1 * * * *"),
+          pause(200), send("."), expect("^stat01: "), send("usermove e7e5"), pause(200),
+          expect("^1 * * * *"), send("undo"), pause(200), send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"),
+          expect(" 100001 * * a1a8$"), send("exit"), send("ping 7"), expect("^pong 7$"), send("analyze"),
           pause(100), send("exit"), send("analyze"), pause(100), send("quit"), expectExit(3000)},
          {"^move ", "^Error"}},
         {"bad input",

@@ -8,6 +8,7 @@
 #include "movegen/attacks.h"
 #include "movegen/generator.h"
 #include "movegen/ordering.h"
+#include "search/observation.h"
 #include "search/search_state.h"
 
 uint32_t searchStart;
@@ -108,7 +109,10 @@ inline LoopEnd searchMoves(int32_t base, int32_t end, uint8_t requiredFlags, int
         if (v > best) {
             best = v;
             if (v >= beta) return {i, false};
-            if (v > alpha) alpha = v;
+            if (v > alpha) {
+                alpha = v;
+                extendLine(entry);
+            }
         }
         if (stopRequested()) return {-1, true};
     }
@@ -147,6 +151,7 @@ void recordCutoff(const Move& move) {
 
 int32_t alphaBeta(int32_t alpha, int32_t beta, int32_t depth) {
     SearchNodes += 1;
+    enterNodeObservation();
     if (enemyKingAttacked()) return MateValue - Pos.ply;
     if (isRepetition()) return 0;
 
@@ -178,6 +183,7 @@ int32_t alphaBeta(int32_t alpha, int32_t beta, int32_t depth) {
 
 int32_t quiesce(int32_t alpha, int32_t beta) {
     SearchNodes += 1;
+    enterNodeObservation();
     if (enemyKingAttacked()) return MateValue - Pos.ply;
     const bool checked = inCheck();
 

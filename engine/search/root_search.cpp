@@ -11,6 +11,7 @@
 #include "movegen/generator.h"
 #include "movegen/ordering.h"
 #include "search/alpha_beta.h"
+#include "search/observation.h"
 #include "search/search_state.h"
 
 Move RootKillers[2][RootKillerSlots];
@@ -98,7 +99,9 @@ void rootSearch() {
     clearSearchTables();
     generateMoves();
     filterLegalRootMoves();
+    applyRootMoveFilter();
     if (MoveCount == 0) return;
+    startRootObservation(MoveCount);
 
     searchStart = GetTickCount();
     searchTimeLimit = hardLimit;
@@ -109,6 +112,7 @@ void rootSearch() {
         int32_t bestIndex = -1;
         bool reported = false;
         if (!stopRequested()) announceDepth(d);
+        SelectiveDepth = 0;
 
         for (int32_t j = 0; j < n; ++j) {
             Move& entry = MoveStack[j];
@@ -130,6 +134,7 @@ void rootSearch() {
             if (stopRequested()) return;
 
             v = -v;
+            recordRootValue(j, v, d);
             // The first move searched is the iteration's best whatever its value: on an impossible
             // board every value can lie below -MateValue, and the best must still be a real move.
             if (j == 0 || v > bestScore) {
@@ -146,6 +151,7 @@ void rootSearch() {
         if (!reported) reportBestMove(bestScore, MoveStack[bestIndex]);
         if (d > 3 && (bestScore > MateThreshold || bestScore < -MateThreshold)) return;
         if (elapsedSinceSearchStart() > target / 3) return;
+        moveRootObservationToFront(bestIndex);
         moveToFront(bestIndex);
     }
 }

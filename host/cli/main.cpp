@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         if (command == "perft") return runPerft(rest);
         if (command == "perft-suite") return runPerftSuite(rest);
         if (command == "bench") return runBench(rest);
-        if (command == "uci") return runUci(std::cin, std::cout, modulePath);
+        if (command == "uci") return runUci(std::cin, std::cout);
         if (command == "--version") {
             std::printf("korvane %s\n", KORVANE_VERSION);
             return 0;

@@ -1,12 +1,9 @@
-// korvane-uci: Korvane for UCI and xboard GUIs and match tools. Loads Korvane.eng from beside this
-// program (or from the installation's own folder), or from the path given with --module, and speaks UCI
-// on standard input and output, or the xboard protocol when the first command is xboard.
+// korvane-uci: Korvane for UCI and xboard GUIs and match tools. The engine is linked into the program;
+// it speaks UCI on standard input and output, or the xboard protocol when the first command is xboard.
 #include "host/module/engine_module.h"
 #include "uci.h"
 
-#if defined(KORVANE_UCI_BENCH)
 #include "host/bench/bench.h"
-#endif
 
 #include <cstdio>
 #include <iostream>
@@ -16,12 +13,10 @@
 namespace {
 
 void printUsage(std::FILE* to) {
-    std::fprintf(to, "usage: korvane-uci [--module PATH]    speak UCI on standard input and output (the xboard\n"
+    std::fprintf(to, "usage: korvane-uci                    speak UCI on standard input and output (the xboard\n"
                      "                                      protocol when the first command is xboard)\n"
-#if defined(KORVANE_UCI_BENCH)
                      "       korvane-uci bench [--depth N]  search the fixed bench positions and print\n"
                      "                                      Nodes searched, Nodes/second and Signature\n"
-#endif
                      "       korvane-uci --version          print the version\n"
                      "       korvane-uci --help             print this help\n");
 }
@@ -32,7 +27,6 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-#if defined(KORVANE_UCI_BENCH)
 // bench [--depth N]: the same bench as `korvane bench`, with the engine linked into this program.
 int runBench(const std::vector<std::string>& arguments) {
     int depth = 0;
@@ -52,17 +46,15 @@ int runBench(const std::vector<std::string>& arguments) {
     runBenchSearches(int16_t(depth));
     return 0;
 }
-#endif
 
 int run(const std::vector<std::string>& arguments) {
-#if defined(KORVANE_UCI_BENCH)
     if (arguments.size() >= 2 && arguments[1] == "bench") return runBench(arguments);
-#endif
-    std::string modulePath = defaultModulePath();
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (arg == "--module" && i + 1 < arguments.size()) {
-            modulePath = arguments[++i];
+            // Earlier versions loaded Korvane.eng from a path; the engine is now built in, and a GUI set
+            // up with the option still starts it.
+            std::fprintf(stderr, "korvane-uci: the engine is built in; --module %s is not used\n", arguments[++i].c_str());
         } else if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
             return 0;
@@ -73,7 +65,7 @@ int run(const std::vector<std::string>& arguments) {
             return usageError("unknown argument '" + arg + "'");
         }
     }
-    return runUci(std::cin, std::cout, modulePath);
+    return runUci(std::cin, std::cout);
 }
 
 } // namespace

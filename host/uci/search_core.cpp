@@ -1,104 +1,257 @@
 #include "search_core.h"
 
+#include "engine/interface/entry_points.h"
 #include "engine/interface/host_records.h"
 #include "engine/interface/notify.h"
+#include "engine/search/observation.h"
+#include "engine/search/search_state.h"
 #include "platform/morlix32.h"
 
 #include <algorithm>
-#include <ostream>
-#include <stdexcept>
+#include <cstdio>
+#include <cstdlib>
 
 namespace frontend {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How often the host repeats Eng3 until the search has returned: a stop that lands before Eng9 has
-// cleared its flag would otherwise be lost.
-constexpr auto StopRepeat = std::chrono::milliseconds(5);
-
 std::atomic<bool> coreActive{false};
+
+int64_t millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+chess::Move hostMove(const LineMove& move) { return chess::Move{move.from, move.to, move.flags, move.promotion}; }
+
+bool sameMove(const chess::Move& a, const chess::Move& b) {
+    return a.from == b.from && a.to == b.to && a.promotion == b.promotion;
+}
 
 } // namespace
 
+// One search: what it was asked, and what its notifications have told so far.
+struct SearchCore::Search {
+    Search(const chess::Board& position, const chess::GameRecord& game, const SearchLimits& asked)
+        : board(position), record(game), limits(asked) {}
+
+    chess::Board board;
+    chess::GameRecord record;
+    SearchLimits limits;
+    // The go, and the start of the time plan: the go, or the ponderhit.
+    Clock::time_point start;
+    Clock::time_point planStart;
+    std::vector<Clock::time_point> iterationStarts;
+
+    // The search's own thread only.
+    int lastDepth = 0;
+    int selectiveDepth = 0;
+    uint64_t nodesAtStart = 0;
+    uint32_t rankedUpdates = 0; // the root tables' update count when the last ranking went out
+    bool reportedHere = false;
+    bool nodeStopSent = false;
+    chess::Move best;
+
+    // Under the state mutex.
+    bool reported = false;
+    bool stopWanted = false; // a stop by the protocol, the node limit or the mate limit
+    bool hostStop = false;   // the time rule as an iteration begins
+    bool forceStop = false;
+    bool stopping = false;
+    bool abandoned = false;
+    bool ponderHit = false;
+
+    bool pondering() const { return limits.ponder && !ponderHit; }
+};
+
 void Output::line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    out_ << text << '\n' << std::flush;
+    write_(text);
 }
 
-SearchCore::SearchCore(std::ostream& out, const std::string& modulePath)
+std::vector<RootReport> rankRootMoves(std::vector<RootReport> roots, const std::optional<chess::Move>& chosen) {
+    std::stable_sort(roots.begin(), roots.end(), [](const RootReport& a, const RootReport& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.value > b.value;
+    });
+    if (chosen) {
+        const auto at = std::find_if(roots.begin(), roots.end(),
+                                     [&](const RootReport& root) { return sameMove(root.move, *chosen); });
+        if (at != roots.end()) std::rotate(roots.begin(), at, at + 1);
+    }
+    return roots;
+}
+
+SearchCore::SearchCore(Output& out)
     : out_(out),
-      module_(modulePath),
-      eng_(module_.entries()),
       bestRecord_(size_t(HostRecord::BestMove::MinimumLength)),
       currentRecord_(size_t(HostRecord::CurrentMove::MinimumLength)),
       depthRecord_(size_t(HostRecord::Depth::MinimumLength)),
       statusRecord_(size_t(HostRecord::Status::MinimumLength)) {
-    if (coreActive.exchange(true)) throw std::logic_error("a front end is already running in this process");
-    morlixSetNotificationHandler(&SearchCore::onNotification, this);
-    eng_.eng1(bestRecord_.data(), currentRecord_.data(), depthRecord_.data(), 0, statusRecord_.data());
+    // The engine and its notifications are the process's: a second core is a fault of the program.
+    if (coreActive.exchange(true)) {
+        std::fputs("korvane: a front end is already running in this process\n", stderr);
+        std::abort();
+    }
+    installHandlers();
+    Eng1(bestRecord_.data(), currentRecord_.data(), depthRecord_.data(), 0, statusRecord_.data());
 }
 
 SearchCore::~SearchCore() {
-    requestStop(true);
-    waitForWork();
-    eng_.eng2();
+    Eng2();
     morlixSetNotificationHandler(nullptr, nullptr);
     coreActive.store(false);
 }
 
-void SearchCore::resetEngine() {
-    finishWork();
-    eng_.eng2();
-    eng_.eng1(bestRecord_.data(), currentRecord_.data(), depthRecord_.data(), 0, statusRecord_.data());
+void SearchCore::installHandlers() { morlixSetNotificationHandler(&SearchCore::onNotification, this); }
+
+std::string SearchCore::engineName() const { return Eng7(); }
+std::string SearchCore::engineAuthor() const { return Eng6(); }
+
+bool SearchCore::idle() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return !running_ && !held_;
 }
 
-void SearchCore::startSearch(const chess::Game& game, const uci::SearchPlan& plan) {
-    auto search = std::make_unique<Search>(Search{game.current, chess::GameRecord(game), plan, {}, 0, false, {}, {}});
+bool SearchCore::workRunning() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return running_;
+}
+
+bool SearchCore::perftRunning() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return running_ && work_ == Work::Perft;
+}
+
+SearchCore::Work SearchCore::pendingWork() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return running_ && !started_ ? work_ : Work::None;
+}
+
+bool SearchCore::searchWaitsForStop() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return running_ && work_ == Work::Search && (search_->limits.plan.untilStop || search_->pondering());
+}
+
+void SearchCore::resetEngine() {
+    Eng2();
+    Eng1(bestRecord_.data(), currentRecord_.data(), depthRecord_.data(), 0, statusRecord_.data());
+}
+
+void SearchCore::startSearch(const chess::Game& game, const SearchLimits& limits) {
+    auto search = std::make_unique<Search>(game.current, chess::GameRecord(game), limits);
+    const uci::SearchPlan& plan = limits.plan;
     search->record.setTimeMode(plan.timeMode);
     search->record.setRemainingSeconds(plan.remainingSeconds);
     search->record.setIncrementSeconds(plan.incrementSeconds);
     search->record.setMovesToGo(plan.movesToGo);
     search->record.setFixedDepth(plan.fixedDepth);
     search->iterationStarts.reserve(64);
-
-    waitForWork();
-    search_ = std::move(search);
-    search_->start = Clock::now();
+    search->start = search->planStart = Clock::now();
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        workDone_ = false;
-        perftRunning_ = false;
-        stopWanted_ = false;
-        hostStop_ = false;
-        forceStop_ = false;
-        abandoned_ = false;
+        search_ = std::move(search);
+        work_ = Work::Search;
+        running_ = true;
+        started_ = false;
     }
-    worker_ = std::thread(&SearchCore::searchThread, this);
-    supervisor_ = std::thread(&SearchCore::supervisorThread, this);
+    launch();
 }
 
 void SearchCore::startPerft(const chess::Board& board, int depth) {
-    waitForWork();
-    perftStop_.store(false);
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        workDone_ = false;
-        perftRunning_ = true;
+        perftBoard_ = board;
+        perftDepth_ = depth;
+        perftStop_.store(false);
+        work_ = Work::Perft;
+        running_ = true;
+        started_ = false;
     }
-    worker_ = std::thread(&SearchCore::perftThread, this, board, depth);
+    launch();
 }
 
-void SearchCore::perftThread(chess::Board board, int depth) {
-    // Each move's count goes out as soon as it is known, so a stopped perft has printed what it counted.
+void SearchCore::requestStop(bool force) {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (running_ && work_ == Work::Perft) perftStop_.store(true);
+        if (running_ && work_ == Work::Search) {
+            search_->stopWanted = true;
+            search_->forceStop = search_->forceStop || force;
+        }
+    }
+    stateChanged_.notify_all();
+    releaseHeld();
+}
+
+bool SearchCore::ponderHit() {
+    bool hit = false;
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (running_ && work_ == Work::Search && search_->pondering()) {
+            search_->ponderHit = true;
+            search_->planStart = Clock::now();
+            hit = true;
+        }
+        held = held_.has_value();
+    }
+    stateChanged_.notify_all();
+    // A ponder search that ended on its own plays its move now.
+    if (held) releaseHeld();
+    return hit || held;
+}
+
+void SearchCore::releaseHeld() {
+    std::optional<SearchOutcome> outcome;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        outcome.swap(held_);
+    }
+    if (outcome) listener_->searchFinished(*outcome);
+}
+
+void SearchCore::markAbandoned() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (running_ && work_ == Work::Search) search_->abandoned = true;
+    held_.reset();
+}
+
+void SearchCore::stopEngine() { Eng3(); }
+
+void SearchCore::runWork() {
+    Work work = Work::None;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        work = work_;
+        started_ = true;
+    }
+    if (work == Work::Search) runSearch();
+    else if (work == Work::Perft) runPerft();
+}
+
+uint64_t SearchCore::countLeaves(const chess::Board& board, int depth) {
+    if (depth <= 0) return 1;
     const std::vector<chess::Move> moves = board.legalMoves();
+    if (depth == 1) return moves.size();
+    uint64_t total = 0;
+    for (const chess::Move& move : moves) {
+        pauseDuringWork();
+        if (perftStop_.load()) break;
+        chess::Board next = board;
+        next.apply(move);
+        total += countLeaves(next, depth - 1);
+    }
+    return total;
+}
+
+void SearchCore::runPerft() {
+    // Each move's count goes out as soon as it is known, so a stopped perft has printed what it counted.
+    const std::vector<chess::Move> moves = perftBoard_.legalMoves();
     uint64_t total = 0;
     size_t counted = 0;
     for (const chess::Move& move : moves) {
-        chess::Board next = board;
+        chess::Board next = perftBoard_;
         next.apply(move);
-        const uint64_t count = chess::perft(next, depth - 1, perftStop_);
+        const uint64_t count = countLeaves(next, perftDepth_ - 1);
         if (perftStop_.load()) break;
         out_.line(chess::moveToUci(move) + ": " + std::to_string(count));
         total += count;
@@ -113,170 +266,243 @@ void SearchCore::perftThread(chess::Board board, int depth) {
     }
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        workDone_ = true;
+        running_ = false;
     }
     stateChanged_.notify_all();
 }
 
-void SearchCore::endOfInput() {
-    // Nobody is left to send a stop: a search that waits for it is stopped; other work, a perft too, is
-    // finished.
-    bool perft = false;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        perft = perftRunning_;
-    }
-    if (!perft && search_ && search_->plan.untilStop) requestStop(false);
-    waitForWork();
-}
-
-void SearchCore::requestStop(bool force) {
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        if (workDone_) return;
-        if (perftRunning_) {
-            perftStop_.store(true);
-            return;
-        }
-        stopWanted_ = true;
-        forceStop_ = forceStop_ || force;
-    }
-    stateChanged_.notify_all();
-}
-
-void SearchCore::finishWork() {
-    bool perft = false;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        perft = perftRunning_;
-    }
-    if (!perft) requestStop(false);
-    waitForWork();
-}
-
-void SearchCore::abandon() {
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        if (!workDone_ && !perftRunning_) abandoned_ = true;
-    }
-    requestStop(true);
-    waitForWork();
-}
-
-void SearchCore::waitForWork() {
-    if (worker_.joinable()) worker_.join();
-    if (supervisor_.joinable()) supervisor_.join();
-}
-
-void SearchCore::searchThread() {
+void SearchCore::runSearch() {
     Search& search = *search_;
-    eng_.eng9(search.record.data());
+    RootMoveFilterCount = 0;
+    for (const chess::Move& move : search.limits.searchMoves) {
+        if (RootMoveFilterCount >= RootSlots) break;
+        RootMoveFilter[RootMoveFilterCount++] = LineMove{move.from, move.to, move.flags, move.promotion};
+    }
+    search.nodesAtStart = SearchNodes;
+    liveNodes_.store(0, std::memory_order_relaxed);
+    searching_ = true;
+    Eng9(search.record.data());
+    searching_ = false;
+    RootMoveFilterCount = 0;
 
+    SearchOutcome outcome = outcomeOf(search);
+    if (search.limits.multiPv > 1 && !outcome.roots.empty() && RootUpdates != search.rankedUpdates) {
+        const size_t shown = std::min(outcome.roots.size(), size_t(search.limits.multiPv));
+        listener_->ranking(outcome.stats, {outcome.roots.begin(), outcome.roots.begin() + long(shown)});
+    }
+    bool hold = false;
+    {
+        // Abandoned or not is settled here, with the end of the work, so a late abandon cannot miss it.
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        outcome.abandoned = search.abandoned;
+        hold = !outcome.abandoned && mustHold(search);
+        if (hold) held_ = outcome;
+        running_ = false;
+    }
+    stateChanged_.notify_all();
+    if (!hold) listener_->searchFinished(outcome);
+}
+
+bool SearchCore::mustHold(const Search& search) const {
+    // A search that waits for a stop (or a ponderhit) and ended on its own keeps its move until then.
+    return (search.limits.plan.untilStop || search.pondering()) && !search.stopWanted && !search.forceStop;
+}
+
+SearchOutcome SearchCore::outcomeOf(Search& search) {
     SearchOutcome outcome;
     const std::vector<chess::Move> legal = search.board.legalMoves();
+    if (legal.empty()) {
+        outcome.stats = stats(search);
+        return outcome;
+    }
     std::string why;
-    if (!legal.empty()) {
-        const auto match = std::find_if(legal.begin(), legal.end(), [&](const chess::Move& move) {
-            return search.reported && move.from == search.best.from && move.to == search.best.to &&
-                   move.promotion == search.best.promotion;
-        });
-        if (match != legal.end()) {
-            outcome.move = *match;
-        } else {
-            outcome.move = legal.front();
-            const std::string played = chess::moveToUci(legal.front());
-            why = search.reported ? "the engine's move " + chess::moveToUci(search.best) + " is not legal here; playing " +
+    const auto match = std::find_if(legal.begin(), legal.end(), [&](const chess::Move& move) {
+        return search.reportedHere && sameMove(move, search.best);
+    });
+    if (match != legal.end()) {
+        outcome.move = *match;
+    } else {
+        outcome.move = legal.front();
+        const std::string played = chess::moveToUci(legal.front());
+        why = search.reportedHere ? "the engine's move " + chess::moveToUci(search.best) + " is not legal here; playing " +
                                         played
                                   : "the engine reported no move; playing " + played;
-        }
     }
-    outcome.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - search.start).count();
+    outcome.roots = rankRootMoves(readRoots(), outcome.move);
+    if (!outcome.roots.empty() && sameMove(outcome.roots.front().move, *outcome.move) &&
+        outcome.roots.front().line.size() > 1) {
+        chess::Board after = search.board;
+        after.apply(*outcome.move);
+        const chess::Move reply = outcome.roots.front().line[1];
+        for (const chess::Move& move : after.legalMoves())
+            if (sameMove(move, reply)) outcome.ponder = move;
+    }
+    outcome.stats = stats(search);
+    outcome.stats.selectiveDepth = std::max(search.selectiveDepth, int(SelectiveDepth));
+    // The depth and line the move comes from.
+    if (!outcome.roots.empty() && outcome.roots.front().depth > 0) outcome.stats.depth = outcome.roots.front().depth;
+    bool abandoned = false;
     {
-        // Abandoned or not is settled here, with the end of the work, so a late abandon() cannot miss it.
         std::lock_guard<std::mutex> lock(stateMutex_);
-        outcome.abandoned = abandoned_;
-        workDone_ = true;
+        abandoned = search.abandoned;
     }
-    stateChanged_.notify_all();
-    if (!why.empty() && !outcome.abandoned) listener_->remark(why);
-    listener_->searchFinished(outcome);
+    if (!why.empty() && !abandoned) listener_->remark(why);
+    return outcome;
 }
 
-void SearchCore::supervisorThread() {
-    Search& search = *search_;
-    const auto after = [&](const std::optional<int64_t>& ms) {
-        return ms ? search.start + std::chrono::milliseconds(*ms) : Clock::time_point::max();
-    };
-    const Clock::time_point hard = after(search.plan.hardMs);
-    const Clock::time_point lastResort = after(search.plan.lastResortMs);
-    bool stopping = false;
-    std::unique_lock<std::mutex> lock(stateMutex_);
-    while (!workDone_) {
-        const Clock::time_point now = Clock::now();
-        if (!stopping) {
-            // Stop once depth 1 has given a searched move, unless the GUI's clock is about to run out.
-            const bool wanted = stopWanted_ || hostStop_ || now >= hard;
-            stopping = forceStop_ || (wanted && search.reported) || now >= lastResort;
-            if (stopping && !search.reported && !forceStop_)
-                listener_->remark("no move reported yet, stopped with the clock about to run out");
-            else if (stopping && !stopWanted_ && !hostStop_)
-                listener_->remark("stopped at the hard limit of " + std::to_string(*search.plan.hardMs) + " ms");
-        }
-        if (stopping) {
-            // Repeated until the search returns: a stop that lands before Eng9 has cleared its flag
-            // would otherwise be lost.
-            lock.unlock();
-            eng_.eng3();
-            lock.lock();
-            stateChanged_.wait_for(lock, StopRepeat, [this] { return workDone_; });
-        } else if (now < hard) {
-            stateChanged_.wait_until(lock, hard);
-        } else if (now < lastResort && lastResort != Clock::time_point::max()) {
-            stateChanged_.wait_until(lock, lastResort);
-        } else {
-            stateChanged_.wait(lock);
-        }
-    }
+SearchStats SearchCore::stats(const Search& search) const {
+    SearchStats stats;
+    stats.depth = search.lastDepth;
+    stats.selectiveDepth = SelectiveDepth;
+    stats.nodes = SearchNodes - search.nodesAtStart;
+    stats.elapsedMs = std::max<int64_t>(millisecondsBetween(search.start, Clock::now()), 0);
+    return stats;
 }
 
-void SearchCore::receive(int32_t code, int32_t hostParam1, int32_t hostParam2, void* record) {
-    if (!search_) return;
+std::vector<RootReport> SearchCore::readRoots() const {
+    std::vector<RootReport> roots;
+    const int32_t n = std::min(RootMoveTotal, RootSlots);
+    roots.reserve(size_t(n));
+    for (int32_t j = 0; j < n; ++j) {
+        RootReport root;
+        root.move = hostMove(RootLines[j][0]);
+        root.value = RootValues[j];
+        root.depth = RootDepths[j];
+        for (int32_t i = 0; i < RootLineLengths[j]; ++i) root.line.push_back(hostMove(RootLines[j][i]));
+        roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
+std::optional<RootReport> SearchCore::readRoot(const chess::Move& move) const {
+    for (RootReport& root : readRoots())
+        if (sameMove(root.move, move)) return root;
+    return std::nullopt;
+}
+
+void SearchCore::reportRanking(Search& search) {
+    const std::vector<RootReport> ranked =
+        rankRootMoves(readRoots(), search.reportedHere ? std::optional<chess::Move>(search.best) : std::nullopt);
+    const size_t shown = std::min(ranked.size(), size_t(search.limits.multiPv));
+    SearchStats now = stats(search);
+    listener_->ranking(now, {ranked.begin(), ranked.begin() + long(shown)});
+    search.rankedUpdates = RootUpdates;
+}
+
+void SearchCore::receive(int32_t code, const uint8_t* record) {
+    if (!searching_ || !search_) return;
     Search& search = *search_;
-    const Notification n = decodeNotification(code, hostParam1, hostParam2, static_cast<const uint8_t*>(record));
-    const int64_t elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - search.start).count();
+    const Notification n = decodeNotification(code, 0, 0, record);
+    search.selectiveDepth = std::max(search.selectiveDepth, int(SelectiveDepth));
     if (n.code == NOTIFY_DEPTH) {
-        search.iterationStarts.push_back(elapsed);
-        if (const std::optional<std::string> why = uci::stopAtIteration(search.plan, search.iterationStarts)) {
-            // No line for an iteration that is stopped as it begins.
-            search.lastDepth = n.depth;
-            listener_->remark(*why);
-            // Eng3 is a single store, safe from inside a notification: the search sees it at its next
-            // poll, before it has spent anything on this iteration. The supervisor repeats it.
-            eng_.eng3();
-            {
-                std::lock_guard<std::mutex> lock(stateMutex_);
-                hostStop_ = true;
-            }
-            stateChanged_.notify_all();
-            return;
+        // The iteration before has ended: its ranking goes out before the new one begins.
+        if (search.limits.multiPv > 1 && n.depth > 1 && RootUpdates != search.rankedUpdates) reportRanking(search);
+        const Clock::time_point now = Clock::now();
+        search.iterationStarts.push_back(now);
+        bool pondering = false;
+        Clock::time_point planStart;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            pondering = search.pondering();
+            planStart = search.planStart;
         }
-    }
-    listener_->searchNotification(n, search.lastDepth, elapsed);
-    if (n.code == NOTIFY_DEPTH) search.lastDepth = n.depth;
-    if (n.code == NOTIFY_BEST_MOVE) {
-        search.best = chess::Move{n.line.from, n.line.to, n.line.flags, n.line.promotion};
+        search.lastDepth = n.depth;
+        if (!pondering) {
+            std::vector<int64_t> startsMs;
+            for (const Clock::time_point& at : search.iterationStarts) startsMs.push_back(millisecondsBetween(planStart, at));
+            if (const std::optional<std::string> why = uci::stopAtIteration(search.limits.plan, startsMs)) {
+                // No line for an iteration that is stopped as it begins. Eng3 is a single store, safe
+                // from inside a notification: the search sees it at its next poll.
+                listener_->remark(*why);
+                stopEngine();
+                {
+                    std::lock_guard<std::mutex> lock(stateMutex_);
+                    search.hostStop = true;
+                }
+                stateChanged_.notify_all();
+                return;
+            }
+        }
+        listener_->iterationStarted(stats(search));
+    } else if (n.code == NOTIFY_CURRENT_MOVE) {
+        const HostMoveBytes& m = n.rootMove;
+        listener_->currentMove(stats(search), chess::Move{m.from, m.to, m.flags, m.promotion}, n.rootMoveNumber,
+                               n.rootMoveCount);
+    } else if (n.code == NOTIFY_BEST_MOVE) {
+        const HostMoveBytes& m = n.line;
+        search.best = chess::Move{m.from, m.to, m.flags, m.promotion};
+        search.reportedHere = true;
+        RootReport report;
+        if (const std::optional<RootReport> root = readRoot(search.best)) report = *root;
+        else report = RootReport{search.best, n.scoreValue, search.lastDepth, {search.best}};
+        listener_->bestMove(stats(search), report);
+        const bool mateFound = search.limits.mateMoves && n.scoreKind == 2 && n.scoreValue > 0 &&
+                               n.scoreValue <= *search.limits.mateMoves;
         {
             std::lock_guard<std::mutex> lock(stateMutex_);
             search.reported = true;
+            if (mateFound) search.stopWanted = true;
         }
         stateChanged_.notify_all();
+        if (mateFound) stopEngine();
     }
 }
 
-int32_t SearchCore::onNotification(void* context, int32_t code, int32_t hostParam1, int32_t hostParam2,
-                                   void* record) {
-    static_cast<SearchCore*>(context)->receive(code, hostParam1, hostParam2, record);
+void SearchCore::searchTick() {
+    if (!searching_ || !search_) return;
+    Search& search = *search_;
+    liveNodes_.store(SearchNodes - search.nodesAtStart, std::memory_order_relaxed);
+    if (!search.limits.nodes || !search.reportedHere || search.nodeStopSent) return;
+    if (SearchNodes - search.nodesAtStart < *search.limits.nodes) return;
+    search.nodeStopSent = true;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        search.stopWanted = true;
+    }
+    stateChanged_.notify_all();
+    stopEngine();
+}
+
+bool SearchCore::checkStop(Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return checkStopLocked(now);
+}
+
+bool SearchCore::checkStopLocked(Clock::time_point now) {
+    if (!running_ || work_ != Work::Search) return false;
+    Search& search = *search_;
+    if (search.stopping) return true;
+    const uci::SearchPlan& plan = search.limits.plan;
+    const bool pondering = search.pondering();
+    const auto reached = [&](const std::optional<int64_t>& ms) {
+        return !pondering && ms && now >= search.planStart + std::chrono::milliseconds(*ms);
+    };
+    // Stop once depth 1 has given a searched move, unless the GUI's clock is about to run out.
+    const bool wanted = search.stopWanted || search.hostStop || reached(plan.hardMs);
+    search.stopping = search.forceStop || (wanted && search.reported) || reached(plan.lastResortMs);
+    if (!search.stopping) return false;
+    if (!search.reported && !search.forceStop)
+        listener_->remark("no move reported yet, stopped with the clock about to run out");
+    else if (!search.stopWanted && !search.hostStop && !search.forceStop)
+        listener_->remark("stopped at the hard limit of " + std::to_string(*plan.hardMs) + " ms");
+    return true;
+}
+
+Clock::time_point SearchCore::nextDeadlineLocked() {
+    if (!running_ || work_ != Work::Search || search_->pondering()) return Clock::time_point::max();
+    const Search& search = *search_;
+    Clock::time_point next = Clock::time_point::max();
+    const Clock::time_point now = Clock::now();
+    for (const std::optional<int64_t>& ms : {search.limits.plan.hardMs, search.limits.plan.lastResortMs}) {
+        if (!ms) continue;
+        const Clock::time_point at = search.planStart + std::chrono::milliseconds(*ms);
+        if (at > now && at < next) next = at;
+    }
+    return next;
+}
+
+int32_t SearchCore::onNotification(void* context, int32_t code, int32_t, int32_t, void* record) {
+    static_cast<SearchCore*>(context)->receive(code, static_cast<const uint8_t*>(record));
     return 0;
 }
 

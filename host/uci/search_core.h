@@ -1,10 +1,11 @@
-// What both protocols of korvane-uci share: the loaded module and its records, the game record of each
-// search, the host's time plan with its watchdog, and the worker thread a search or a perft runs on.
-// The protocol layers only turn commands into searches and the results into their own lines.
+// What every front end of the engine linked into the program shares: the engine with its records, one
+// search or perft at a time, the host's time plan and stop rules, and what the search knows, turned
+// into reports for the protocol on top. How the work runs is a driver's: threads in korvane-uci
+// (threaded_core.h), the worker's main loop in the web build.
 #pragma once
 
+#include "host/chess/board.h"
 #include "host/chess/game_record.h"
-#include "host/module/engine_module.h"
 #include "host/module/notification.h"
 #include "uci_protocol.h"
 
@@ -12,128 +13,201 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <iosfwd>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace frontend {
 
-// Whole lines, flushed one by one, from the command thread and the search thread alike.
+using Clock = std::chrono::steady_clock;
+
+// Whole lines, written one by one from any thread.
 class Output {
 public:
-    explicit Output(std::ostream& out) : out_(out) {}
+    explicit Output(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
     void line(const std::string& text);
 
 private:
-    std::ostream& out_;
+    std::function<void(const std::string&)> write_;
     std::mutex mutex_;
+};
+
+// One root move as the search left it.
+struct RootReport {
+    chess::Move move;
+    int32_t value = 0; // from the root side's view, in the engine's units (mates near 30000)
+    int depth = 0;     // the iteration it was last searched at; 0 when not yet searched
+    std::vector<chess::Move> line; // the move, then the line that gave its value
+};
+
+// Where a search stands.
+struct SearchStats {
+    int depth = 0;          // the iteration last begun
+    int selectiveDepth = 0; // the deepest ply of that iteration, quiescence included
+    uint64_t nodes = 0;
+    int64_t elapsedMs = 0;
+};
+
+// What a protocol asks of one search.
+struct SearchLimits {
+    uci::SearchPlan plan;
+    int multiPv = 1;                      // root moves reported at the end of each iteration
+    std::optional<uint64_t> nodes;        // stop once this many nodes are searched
+    std::optional<int64_t> mateMoves;     // stop once a mate in this many moves or fewer is found
+    std::vector<chess::Move> searchMoves; // the root moves searched; empty: all
+    bool ponder = false;                  // no time rule until ponderHit, no move until then or a stop
 };
 
 struct SearchOutcome {
     // The move to play: the engine's last report if it is legal, else a legal move all the same;
     // nothing only when there is no legal move.
     std::optional<chess::Move> move;
+    // The reply the move's line expects, when it has one.
+    std::optional<chess::Move> ponder;
     // Ended by abandon(): the protocol plays no move.
     bool abandoned = false;
-    int64_t elapsedMs = 0;
+    SearchStats stats;
+    // Every root move as the search left it, in report order (see rankRootMoves).
+    std::vector<RootReport> roots;
 };
 
-// What a protocol layer does with a search. Called on the search thread, except remark, which any
-// thread may call; a command that makes way for new work waits until searchFinished has returned.
+// What a protocol does with a search. Called on the thread that runs the search, except remark (any
+// thread) and a searchFinished held back for a stop or ponderhit (the thread that sends it).
 class SearchListener {
 public:
     virtual ~SearchListener() = default;
-    // An engine notification, unless it begins an iteration the host stops at once. lastDepth is the
-    // depth of the last depth notification of this search.
-    virtual void searchNotification(const Notification& notification, int lastDepth, int64_t elapsedMs) = 0;
+    virtual void iterationStarted(const SearchStats& stats) = 0;
+    virtual void currentMove(const SearchStats& stats, const chess::Move& move, int number, int count) = 0;
+    // A new best root move of the iteration under way.
+    virtual void bestMove(const SearchStats& stats, const RootReport& best) = 0;
+    // The first multiPv root moves at the end of an iteration (or of the search), best first, when the
+    // search reports more than one.
+    virtual void ranking(const SearchStats& stats, const std::vector<RootReport>& best) = 0;
     // Why the host did something to the engine (an iteration not started, a stop at the hard limit).
     virtual void remark(const std::string& text) = 0;
     virtual void searchFinished(const SearchOutcome& outcome) = 0;
 };
 
+// The root moves in the order they are reported: the engine's chosen move first, then those searched
+// deepest, better values first, the engine's list order among equals.
+std::vector<RootReport> rankRootMoves(std::vector<RootReport> roots, const std::optional<chess::Move>& chosen);
+
+// Where work without a clock of its own (a perft's counting) may pause: the web worker reads its input
+// there; korvane-uci's threads need no pauses. Defined by each driver's build.
+void pauseDuringWork();
+
 class SearchCore {
 public:
-    // Loads the module and initialises the engine; throws std::runtime_error when it cannot be loaded.
-    // Only one core may exist in a process at a time, since the host library delivers the engine's
-    // notifications to one handler.
-    SearchCore(std::ostream& out, const std::string& modulePath);
-    ~SearchCore();
+    // Initialises the engine linked into the program and takes its notifications and clock. Only one
+    // core may exist in a process at a time.
+    explicit SearchCore(Output& out);
+    virtual ~SearchCore();
     SearchCore(const SearchCore&) = delete;
     SearchCore& operator=(const SearchCore&) = delete;
 
     // Must be set before the first search, and outlive it.
     void setListener(SearchListener* listener) { listener_ = listener; }
     Output& output() { return out_; }
-    const EngineEntries& entries() const { return eng_; }
+    std::string engineName() const;
+    std::string engineAuthor() const;
 
-    // A fresh engine (fresh history counts), after any running work has made way.
-    void resetEngine();
-    // Searches the game on the worker thread, with the plan's clock fields in the record, once any
-    // earlier work has ended.
-    void startSearch(const chess::Game& game, const uci::SearchPlan& plan);
-    // Counts the legal moves below each root move on the worker thread, each line printed as known.
-    void startPerft(const chess::Board& board, int depth);
-
-    // Asks a running search to stop; it still waits for depth 1 to report unless force is set or the
-    // GUI's clock runs out. A running perft is stopped at once.
-    void requestStop(bool force);
-    // Makes way for a new command: a running search is stopped and reports its move; a running
-    // perft is finished.
-    void finishWork();
-    // Stops a running search at once; its outcome is marked abandoned.
-    void abandon();
-    void waitForWork();
+    // Whether nothing runs and no move is held back: a command that needs the engine may go ahead.
+    bool idle();
+    // Makes way for a command that needs the engine: a running search is stopped (still waiting for
+    // depth 1) and reports its move, a held move is sent, a perft is finished. False when the driver
+    // cannot wait here (the web worker while its work runs): the command must wait for the work to end.
+    virtual bool makeWay() = 0;
+    // Stops a running search at once without a move; the same as makeWay otherwise.
+    virtual bool abandon() = 0;
     // The input has ended: a search that waits for a stop is stopped, any other work finishes.
-    void endOfInput();
+    virtual void endOfInput() = 0;
+    // The bench of `korvane bench`, when the driver offers it (hasBench), run once idle.
+    virtual bool hasBench() const { return false; }
+    virtual void runBench(int16_t depth) { (void)depth; }
+
+    // A fresh engine (fresh history counts). Only when idle.
+    void resetEngine();
+    // Searches the game. Only when idle.
+    void startSearch(const chess::Game& game, const SearchLimits& limits);
+    // Counts the legal moves below each root move, each line printed as known. Only when idle.
+    void startPerft(const chess::Board& board, int depth);
+    // Asks a running search to stop; it still waits for depth 1 to report unless force is set or the
+    // GUI's clock runs out. A running perft is stopped at once; a held move is sent.
+    void requestStop(bool force);
+    // The opponent played the expected move: the time plan runs from now. False when no ponder search
+    // runs.
+    bool ponderHit();
+    // The nodes the running search has searched so far, from any thread (as of the engine's last clock
+    // read).
+    uint64_t nodesSearched() const { return liveNodes_.load(std::memory_order_relaxed); }
+
+protected:
+    enum class Work { None, Search, Perft };
+
+    // For the drivers. The work that startSearch or startPerft set up, run on the calling thread.
+    virtual void launch() = 0;
+    void runWork();
+    // Checks the time rules and stop requests of a running search at the moment now: true while the
+    // engine is to be asked to stop (again: a stop that lands before Eng9 has cleared its flag is lost).
+    bool checkStop(Clock::time_point now);
+    bool checkStopLocked(Clock::time_point now);
+    // The next moment checkStop has something to decide by the clock; max() when none. Under the state
+    // mutex.
+    Clock::time_point nextDeadlineLocked();
+    // Called as the engine reads the clock during a search, on its thread: the node limit.
+    void searchTick();
+    // Counts the leaves below a board for a perft, with a pause point at every move.
+    uint64_t countLeaves(const chess::Board& board, int depth);
+    bool perftStopped() const { return perftStop_.load(); }
+    // Sends a move held back for a stop or ponderhit, on the calling thread; nothing when none is held.
+    void releaseHeld();
+    void markAbandoned();
+    Work pendingWork();
+    bool workRunning();
+    bool perftRunning();
+    bool searchWaitsForStop();
+    void stopEngine();
+    void installHandlers();
+
+    std::mutex stateMutex_;
+    std::condition_variable stateChanged_;
+    // Work set up and not yet ended; started once a driver runs it.
+    bool running_ = false;
+    bool started_ = false;
 
 private:
-    // One search: the record handed to Eng9 and what the notifications leave behind. Touched by the
-    // search thread while it runs (reported also by the supervisor, under the state mutex), and by the
-    // command thread once both have been joined.
-    struct Search {
-        chess::Board board;
-        chess::GameRecord record;
-        uci::SearchPlan plan;
-        std::chrono::steady_clock::time_point start;
-        int lastDepth = 0;
-        bool reported = false;
-        chess::Move best;
-        // Elapsed milliseconds at which each iteration began.
-        std::vector<int64_t> iterationStarts;
-    };
+    struct Search;
 
-    void searchThread();
-    void supervisorThread();
-    void perftThread(chess::Board board, int depth);
-    void receive(int32_t code, int32_t hostParam1, int32_t hostParam2, void* record);
+    void runSearch();
+    void runPerft();
+    void receive(int32_t code, const uint8_t* record);
+    SearchStats stats(const Search& search) const;
+    std::optional<RootReport> readRoot(const chess::Move& move) const;
+    std::vector<RootReport> readRoots() const;
+    void reportRanking(Search& search);
+    SearchOutcome outcomeOf(Search& search);
+    bool mustHold(const Search& search) const;
     static int32_t onNotification(void* context, int32_t code, int32_t hostParam1, int32_t hostParam2,
                                   void* record);
 
-    Output out_;
-    EngineModule module_;
-    const EngineEntries& eng_;
+    Output& out_;
     std::vector<uint8_t> bestRecord_, currentRecord_, depthRecord_, statusRecord_;
     SearchListener* listener_ = nullptr;
 
-    // The work running on the worker thread: a search (with its supervisor) or a perft.
+    // The work: a search or a perft. Touched by the work's thread while it runs (the stop flags and
+    // `reported` also by the others, under the state mutex), by the command thread when it has ended.
     std::unique_ptr<Search> search_;
-    std::thread worker_;
-    std::thread supervisor_;
+    chess::Board perftBoard_;
+    int perftDepth_ = 0;
     std::atomic<bool> perftStop_{false};
-    std::mutex stateMutex_;
-    std::condition_variable stateChanged_;
-    bool workDone_ = true;
-    bool perftRunning_ = false;
-    // Stop requests for the running search: by `stop` and the like, by the host's time rule at the
-    // start of an iteration, and at once whatever was reported.
-    bool stopWanted_ = false;
-    bool hostStop_ = false;
-    bool forceStop_ = false;
-    bool abandoned_ = false;
+    std::atomic<uint64_t> liveNodes_{0};
+    Work work_ = Work::None;
+    // Eng9 runs: set and read on the search's thread only.
+    bool searching_ = false;
+    std::optional<SearchOutcome> held_;
 };
 
 } // namespace frontend

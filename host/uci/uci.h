@@ -1,10 +1,9 @@
-// The UCI front end: loads Korvane.eng and speaks UCI on the given streams until `quit` or the end of
-// the input; when the first command is `xboard`, the xboard protocol instead. Returns the process exit
-// code. Only one front end may run in a process at a time, since the host library delivers the engine's
-// notifications to one handler.
+// korvane-uci's protocols on streams: UCI until `quit` or the end of the input, or the xboard protocol
+// when the first command is `xboard`, with the engine linked into the program. Returns the process exit
+// code. Only one front end may run in a process at a time, since the engine and its notifications are
+// the process's.
 #pragma once
 
 #include <iosfwd>
-#include <string>
 
-int runUci(std::istream& in, std::ostream& out, const std::string& modulePath);
+int runUci(std::istream& in, std::ostream& out);

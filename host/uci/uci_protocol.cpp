@@ -1,6 +1,6 @@
 #include "uci_protocol.h"
 
-#include "engine/interface/notify.h"
+#include "engine/interface/host_score.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,13 +56,13 @@ GoParameters parseGo(const std::vector<std::string>& tokens, size_t first, std::
             continue;
         }
         if (token == "ponder") {
-            warnings.push_back("go ponder is not supported; searching by the other limits");
+            go.ponder = true;
             continue;
         }
         if (token == "searchmoves") {
             size_t end = i + 1;
             while (end < tokens.size() && !isKeyword(tokens[end])) ++end;
-            warnings.push_back("go searchmoves is not supported; searching all moves");
+            go.searchMoves.emplace(tokens.begin() + long(i + 1), tokens.begin() + long(end));
             i = end - 1;
             continue;
         }
@@ -75,8 +75,9 @@ GoParameters parseGo(const std::vector<std::string>& tokens, size_t first, std::
         else if (token == "depth") slot = &go.depth;
         else if (token == "movetime") slot = &go.moveTime;
         else if (token == "perft") slot = &go.perft;
-        const bool unsupported = token == "nodes" || token == "mate";
-        if (slot == nullptr && !unsupported) {
+        else if (token == "nodes") slot = &go.nodes;
+        else if (token == "mate") slot = &go.mate;
+        if (slot == nullptr) {
             warnings.push_back("go: unknown token '" + token + "' ignored");
             continue;
         }
@@ -85,13 +86,17 @@ GoParameters parseGo(const std::vector<std::string>& tokens, size_t first, std::
             continue;
         }
         const std::string& text = tokens[++i];
-        const std::optional<int64_t> value = parseNumber(text);
+        std::optional<int64_t> value = parseNumber(text);
         if (!value) {
             warnings.push_back("go " + token + ": '" + text + "' is not a number");
             continue;
         }
-        if (unsupported) {
-            warnings.push_back("go " + token + " is not supported; searching by the other limits");
+        if (token == "nodes" && *value < 1) {
+            warnings.push_back("go nodes " + text + ": not a count of nodes; stopping once depth 1 has given a move");
+            *value = 1;
+        }
+        if (token == "mate" && *value < 1) {
+            warnings.push_back("go mate " + text + ": not a number of moves; ignored");
             continue;
         }
         *slot = value;
@@ -124,7 +129,7 @@ SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOver
         // gives the engine its 0.1 s floor, and the watchdog below still guards the real clock.
     }
     // Otherwise timeMode 0: the engine has no time limit of its own and the host stops it.
-    plan.untilStop = go.infinite || (!go.depth && !go.moveTime && !clock);
+    plan.untilStop = go.infinite || (!go.depth && !go.moveTime && !clock && !go.nodes && !go.mate);
 
     if (byClock) {
         // The watchdog on the GUI's clock: the time left less the overhead, but at least half the time
@@ -198,21 +203,35 @@ std::optional<int64_t> ClockHistory::observe(int ply, int64_t clockMs) {
     return *std::min_element(gains_.begin(), gains_.end());
 }
 
-std::optional<std::string> infoLine(const Notification& n, int lastDepth, int64_t elapsedMs) {
-    const std::string time = std::to_string(std::max<int64_t>(elapsedMs, 0));
-    switch (n.code) {
-    case NOTIFY_DEPTH: return "info depth " + std::to_string(n.depth) + " time " + time;
-    case NOTIFY_CURRENT_MOVE:
-        return "info currmove " + moveText(n.rootMove) + " currmovenumber " + std::to_string(n.rootMoveNumber) +
-               " time " + time;
-    case NOTIFY_BEST_MOVE: {
-        const std::string score =
-            (n.scoreKind == 2 ? "mate " : "cp ") + std::to_string(n.scoreValue);
-        return "info depth " + std::to_string(std::max(lastDepth, 1)) + " score " + score + " time " + time +
-               " pv " + moveText(n.line);
+std::string scoreText(int32_t value) {
+    const HostScore score = hostScore(value);
+    return (score.kind == ScoreKindMate ? "mate " : "cp ") + std::to_string(score.value);
+}
+
+uint64_t nodesPerSecond(uint64_t nodes, int64_t elapsedMs) {
+    const uint64_t ms = uint64_t(std::max<int64_t>(elapsedMs, 1));
+    // Split so that a huge count cannot overflow the product.
+    return nodes / ms * 1000 + nodes % ms * 1000 / ms;
+}
+
+void appendMoves(std::string& text, const std::vector<chess::Move>& moves) {
+    for (const chess::Move& move : moves) {
+        text += ' ';
+        text += chess::moveToUci(move);
     }
-    default: return std::nullopt;
-    }
+}
+
+std::string lineInfo(const LineInfo& info) {
+    std::string text = "info depth " + std::to_string(info.depth);
+    text += " seldepth " + std::to_string(std::max(info.selectiveDepth, info.depth));
+    text += " multipv " + std::to_string(info.multiPv);
+    text += " score " + scoreText(info.value);
+    text += " nodes " + std::to_string(info.nodes);
+    text += " nps " + std::to_string(nodesPerSecond(info.nodes, info.elapsedMs));
+    text += " time " + std::to_string(std::max<int64_t>(info.elapsedMs, 0));
+    text += " pv";
+    appendMoves(text, info.line);
+    return text;
 }
 
 std::vector<std::string> splitTokens(const std::string& line) {

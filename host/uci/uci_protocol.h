@@ -2,7 +2,7 @@
 // record's clock fields and the host's own time limits, and the text of the engine's notifications.
 #pragma once
 
-#include "host/module/notification.h"
+#include "host/chess/board.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,13 +16,16 @@ constexpr int64_t MaxMoveOverheadMs = 5000;
 
 struct GoParameters {
     std::optional<int64_t> whiteTime, blackTime, whiteIncrement, blackIncrement, movesToGo;
-    std::optional<int64_t> depth, moveTime, perft;
+    std::optional<int64_t> depth, moveTime, perft, nodes, mate;
     bool infinite = false;
+    bool ponder = false;
+    // The words after searchmoves, up to the next keyword; the session checks them on its board.
+    std::optional<std::vector<std::string>> searchMoves;
 };
 
-// Reads the tokens after `go`. Anything it cannot honour (nodes, mate, ponder, searchmoves, unknown
-// tokens, bad numbers) adds a line to warnings and is otherwise skipped. Numbers beyond 64 bits
-// saturate, so a huge clock stays a huge clock.
+// Reads the tokens after `go`. Anything it cannot honour (unknown tokens, bad numbers, a node count or
+// mate distance below 1) adds a line to warnings and is otherwise skipped, or held at its least
+// sound value. Numbers beyond 64 bits saturate, so a huge clock stays a huge clock.
 GoParameters parseGo(const std::vector<std::string>& tokens, size_t first, std::vector<std::string>& warnings);
 
 // Who budgets the time of a move played by the clock. Host: the front end plans in milliseconds and
@@ -49,7 +52,7 @@ struct SearchPlan {
     // The last moment on the GUI's clock: the host stops the engine here even if it has not reported a
     // move yet. None: there is no clock to lose on, so depth 1 is always waited for.
     std::optional<int64_t> lastResortMs;
-    // Searches until `stop` (go infinite, or go without limits).
+    // Searches until `stop` (go infinite, or go without any limit, node count or mate distance).
     bool untilStop = false;
 };
 
@@ -82,9 +85,26 @@ private:
     std::vector<int64_t> gains_;
 };
 
-// The info line for one notification, or nothing for codes that have none. lastDepth is the depth of
-// the last depth notification of this search; every line carries the elapsed time.
-std::optional<std::string> infoLine(const Notification& notification, int lastDepth, int64_t elapsedMs);
+// A root value as UCI gives it: `cp N`, or `mate N` in moves (negative when the engine is mated).
+std::string scoreText(int32_t value);
+
+// One line of the search with what goes with it, as GUIs and match tools read it: `info depth D
+// seldepth S multipv K score ... nodes N nps N time T pv M1 M2 ...`.
+struct LineInfo {
+    int depth = 0;
+    int selectiveDepth = 0;
+    int multiPv = 1;
+    int32_t value = 0;
+    uint64_t nodes = 0;
+    int64_t elapsedMs = 0;
+    std::vector<chess::Move> line;
+};
+std::string lineInfo(const LineInfo& info);
+// Each move's coordinate text after a space.
+void appendMoves(std::string& text, const std::vector<chess::Move>& moves);
+
+// Nodes per second over the elapsed time, a millisecond at least.
+uint64_t nodesPerSecond(uint64_t nodes, int64_t elapsedMs);
 
 // A command line's words, split at white space; a word's text in lower case; the words first to last
 // (not included) joined by single spaces, as a FEN is given back from its words.

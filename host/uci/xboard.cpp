@@ -1,6 +1,5 @@
 #include "xboard.h"
 
-#include "engine/interface/notify.h"
 #include "uci_protocol.h"
 #include "xboard_protocol.h"
 
@@ -38,7 +37,10 @@ public:
         : core_(core), out_(core.output()), game_(chess::playGame(chess::InitialFen, {})) {
         core_.setListener(this);
     }
-    ~XboardSession() override { core_.abandon(); }
+    ~XboardSession() override {
+        core_.abandon();
+        core_.setListener(nullptr);
+    }
     XboardSession(const XboardSession&) = delete;
     XboardSession& operator=(const XboardSession&) = delete;
 
@@ -47,7 +49,10 @@ public:
     // A move being thought about is still played; analysis ends.
     void endOfInput() { core_.endOfInput(); }
 
-    void searchNotification(const Notification& notification, int lastDepth, int64_t elapsedMs) override;
+    void iterationStarted(const frontend::SearchStats& stats) override;
+    void currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int count) override;
+    void bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) override;
+    void ranking(const frontend::SearchStats&, const std::vector<frontend::RootReport>&) override {}
     void remark(const std::string& text) override { out_.line("# " + text); }
     void searchFinished(const frontend::SearchOutcome& outcome) override;
 
@@ -55,7 +60,7 @@ private:
     enum class Kind { Think, Analyse };
 
     // The engine's name and the program's version in `myname`, as in UCI's `id name`.
-    std::string engineName() const { return std::string(core_.entries().eng7()) + " " + KORVANE_VERSION; }
+    std::string engineName() const { return core_.engineName() + " " + KORVANE_VERSION; }
     void error(const std::string& kind, const std::string& command) {
         out_.line("Error (" + kind + "): " + command);
     }
@@ -66,6 +71,7 @@ private:
     void resume();
     void think();
     void analyse();
+    void start(const uci::SearchPlan& plan, Kind kind);
     void userMove(const std::string& text);
     void takeBack(size_t plies, const std::string& command);
     void setBoard(const std::string& fen, const std::string& command);
@@ -90,6 +96,7 @@ private:
     // What the running search is at, for the `.` status line of analysis mode.
     std::mutex statusMutex_;
     int statusDepth_ = 0;
+    uint64_t statusNodes_ = 0;
     int statusMoveNumber_ = 0;
     int statusMoveCount_ = 0;
     std::string statusMove_;
@@ -264,45 +271,62 @@ void XboardSession::think() {
     uci::SearchPlan plan = uci::planSearch(go, black, uci::DefaultMoveOverheadMs);
     // A forced move: depth 1 gives it, and the time is kept for later moves.
     if (legal.size() == 1 && plan.softMs) plan.softMs = 0;
-    kind_ = Kind::Think;
+    start(plan, Kind::Think);
+}
+
+void XboardSession::start(const uci::SearchPlan& plan, Kind kind) {
+    kind_ = kind;
     started_ = Clock::now();
-    core_.startSearch(game_, plan);
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        statusDepth_ = statusMoveNumber_ = statusMoveCount_ = 0;
+        statusNodes_ = 0;
+        statusMove_.clear();
+    }
+    frontend::SearchLimits limits;
+    limits.plan = plan;
+    core_.startSearch(game_, limits);
 }
 
 void XboardSession::analyse() {
     uci::GoParameters go;
     go.infinite = true;
-    kind_ = Kind::Analyse;
-    started_ = Clock::now();
-    {
-        std::lock_guard<std::mutex> lock(statusMutex_);
-        statusDepth_ = statusMoveNumber_ = statusMoveCount_ = 0;
-        statusMove_.clear();
-    }
-    core_.startSearch(game_, uci::planSearch(go, game_.current.blackToMove(), uci::DefaultMoveOverheadMs));
+    start(uci::planSearch(go, game_.current.blackToMove(), uci::DefaultMoveOverheadMs), Kind::Analyse);
 }
 
 void XboardSession::status() {
     const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count();
     std::lock_guard<std::mutex> lock(statusMutex_);
     if (statusMove_.empty()) return;
-    out_.line("stat01: " + std::to_string(elapsed / 10) + " 0 " + std::to_string(statusDepth_) + " " +
+    const uint64_t nodes = std::max(statusNodes_, core_.nodesSearched());
+    out_.line("stat01: " + std::to_string(elapsed / 10) + " " + std::to_string(nodes) + " " +
+              std::to_string(statusDepth_) + " " +
               std::to_string(std::max(statusMoveCount_ - statusMoveNumber_, 0)) + " " +
               std::to_string(statusMoveCount_) + " " + statusMove_);
 }
 
-void XboardSession::searchNotification(const Notification& n, int lastDepth, int64_t elapsedMs) {
-    if (n.code == NOTIFY_DEPTH || n.code == NOTIFY_CURRENT_MOVE) {
+void XboardSession::iterationStarted(const frontend::SearchStats& stats) {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    statusDepth_ = stats.depth;
+    statusNodes_ = stats.nodes;
+}
+
+void XboardSession::currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int count) {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    statusDepth_ = stats.depth;
+    statusNodes_ = stats.nodes;
+    statusMoveNumber_ = number;
+    statusMoveCount_ = count;
+    statusMove_ = chess::moveToUci(move);
+}
+
+void XboardSession::bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) {
+    {
         std::lock_guard<std::mutex> lock(statusMutex_);
-        if (n.code == NOTIFY_DEPTH) statusDepth_ = n.depth;
-        else {
-            statusMoveNumber_ = n.rootMoveNumber;
-            statusMoveCount_ = n.rootMoveCount;
-            statusMove_ = moveText(n.rootMove);
-        }
+        statusNodes_ = stats.nodes;
     }
-    if (n.code == NOTIFY_BEST_MOVE && (post_.load() || kind_ == Kind::Analyse))
-        out_.line(xboard::thinkingLine(lastDepth, n, elapsedMs));
+    if (post_.load() || kind_ == Kind::Analyse)
+        out_.line(xboard::thinkingLine(stats.depth, best.value, stats.elapsedMs, stats.nodes, best.line));
 }
 
 void XboardSession::searchFinished(const frontend::SearchOutcome& outcome) {

@@ -1,6 +1,6 @@
 #include "xboard_protocol.h"
 
-#include "engine/interface/notify.h"
+#include "engine/interface/host_score.h"
 #include "uci_protocol.h"
 
 #include <algorithm>
@@ -69,14 +69,18 @@ std::optional<int64_t> parseInteger(const std::string& text) {
     return value;
 }
 
-int64_t score(const Notification& n) {
-    if (n.scoreKind != 2) return n.scoreValue;
-    return n.scoreValue > 0 ? 100000 + int64_t(n.scoreValue) : -100000 + int64_t(n.scoreValue);
+int64_t score(int32_t value) {
+    const HostScore shown = hostScore(value);
+    if (shown.kind != ScoreKindMate) return shown.value;
+    return shown.value > 0 ? 100000 + int64_t(shown.value) : -100000 + int64_t(shown.value);
 }
 
-std::string thinkingLine(int depth, const Notification& n, int64_t elapsedMs) {
-    return std::to_string(std::max(depth, 1)) + " " + std::to_string(score(n)) + " " +
-           std::to_string(std::max<int64_t>(elapsedMs, 0) / 10) + " 0 " + moveText(n.line);
+std::string thinkingLine(int depth, int32_t value, int64_t elapsedMs, uint64_t nodes,
+                         const std::vector<chess::Move>& line) {
+    std::string text = std::to_string(std::max(depth, 1)) + " " + std::to_string(score(value)) + " " +
+                       std::to_string(std::max<int64_t>(elapsedMs, 0) / 10) + " " + std::to_string(nodes);
+    uci::appendMoves(text, line);
+    return text;
 }
 
 } // namespace xboard

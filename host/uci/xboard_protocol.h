@@ -2,7 +2,7 @@
 // of thinking lines.
 #pragma once
 
-#include "host/module/notification.h"
+#include "host/chess/board.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,11 +27,12 @@ std::optional<Level> parseLevel(const std::vector<std::string>& arguments);
 // digits beyond 64 bits saturate. Nothing for text that is not a number.
 std::optional<int64_t> parseInteger(const std::string& text);
 
-// An xboard score: centipawns, or 100000 + N for a mate in N moves and -100000 - N for being mated in N.
-int64_t score(const Notification& bestMove);
+// An xboard score of a root value: centipawns, or 100000 + N for a mate in N moves and -100000 - N for
+// being mated in N.
+int64_t score(int32_t value);
 
-// The thinking line of a best-move notification: `ply score time nodes pv`, time in centiseconds. The
-// front end does not learn the node count, so it is always 0.
-std::string thinkingLine(int depth, const Notification& bestMove, int64_t elapsedMs);
+// A thinking line: `ply score time nodes pv`, time in centiseconds, the pv in coordinate moves.
+std::string thinkingLine(int depth, int32_t value, int64_t elapsedMs, uint64_t nodes,
+                         const std::vector<chess::Move>& line);
 
 } // namespace xboard

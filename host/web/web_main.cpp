@@ -7,12 +7,12 @@
 #include "web_session.h"
 
 #include "engine/interface/entry_points.h"
+#include "host/uci/search_core.h"
 #include "platform/morlix32.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <vector>
 
 // The page's side of the worker (korvane-port.js): the input queue, the pause and the exit.
 EM_JS(char*, webTakeLine, (), {
@@ -74,50 +74,18 @@ void startWork() {
     lastPause = emscripten_get_now();
 }
 
-uint64_t countLeaves(const chess::Board& board, int depth) {
-    if (depth <= 0) return 1;
-    const std::vector<chess::Move> moves = board.legalMoves();
-    if (depth == 1) return moves.size();
-    uint64_t total = 0;
-    for (const chess::Move& move : moves) {
-        if (--readsLeft <= 0) refreshClock();
-        if (web::perftStopped()) break;
-        chess::Board next = board;
-        next.apply(move);
-        total += countLeaves(next, depth - 1);
-    }
-    return total;
-}
-
-// Each root move's count goes out as soon as it is known, so a stopped perft has printed what it counted.
-void runPerft() {
+void runWork() {
     startWork();
-    const chess::Board& board = web::perftBoard();
-    const std::vector<chess::Move> moves = board.legalMoves();
-    uint64_t total = 0;
-    size_t counted = 0;
-    for (const chess::Move& move : moves) {
-        chess::Board next = board;
-        next.apply(move);
-        const uint64_t count = countLeaves(next, web::perftDepth() - 1);
-        if (web::perftStopped()) break;
-        web::perftCounted(move, count);
-        total += count;
-        ++counted;
-    }
+    web::runWork();
     working = false;
-    web::endPerft(counted, moves.size(), total);
-}
-
-void runSearch() {
-    uint8_t* record = web::beginSearch();
-    startWork();
-    Eng9(record);
-    working = false;
-    web::endSearch();
 }
 
 } // namespace
+
+// A perft's counting reads no clock: it pauses here, at every move it counts.
+void frontend::pauseDuringWork() {
+    if (--readsLeft <= 0) refreshClock();
+}
 
 extern "C" {
 
@@ -154,9 +122,9 @@ EMSCRIPTEN_KEEPALIVE void korvaneMain() {
         }
         const web::Next next = web::handleNextLine();
         if (next == web::Next::Quit) break;
-        if (next == web::Next::Search) runSearch();
-        else if (next == web::Next::Perft) runPerft();
+        if (next == web::Next::Work) runWork();
     }
+    web::finishInput();
     web::endSession();
     webExit(web::failed() ? 1 : 0);
 }

@@ -1,16 +1,13 @@
-// The UCI session of the web build: korvane-uci's protocol on one thread. The main loop (web_main.cpp)
-// feeds it input lines and runs the work it asks for (a search or a perft) itself; while that work runs,
-// the tick counter pauses every few milliseconds and hands the session the lines that came meanwhile.
+// The web build's session: korvane-uci's UCI session (host/uci) over a search core whose work the
+// worker's main loop (web_main.cpp) runs on its only thread. While the work runs, the engine's clock
+// reads pause it every few milliseconds and hand the session the lines that came meanwhile.
 #pragma once
 
-#include "host/chess/board.h"
-
-#include <cstdint>
 #include <string>
 
 namespace web {
 
-enum class Next { Nothing, Search, Perft, Quit };
+enum class Next { Nothing, Work, Quit };
 
 void startSession();
 void endSession();
@@ -20,24 +17,17 @@ void endInput();
 bool hasInput();
 bool inputEnded();
 
-// Handles the next input line when no work runs: what the main loop must do next. Quit also follows
+// Handles the next input line while no work runs: what the main loop must do next. Quit also follows
 // an error no command answers; failed() then says so.
 Next handleNextLine();
 bool failed();
+// Runs the work the last line started (a search or a perft), pausing inside it.
+void runWork();
+// The input has ended with no work running: a move held back for a stop goes out.
+void finishInput();
 
-// A search: the record for Eng9, then the bestmove once Eng9 has returned.
-uint8_t* beginSearch();
-void endSearch();
-
-// A perft: its position and depth, whether it was stopped, each root move's count, the end.
-const chess::Board& perftBoard();
-int perftDepth();
-bool perftStopped();
-void perftCounted(const chess::Move& move, uint64_t count);
-void endPerft(size_t counted, size_t moves, uint64_t total);
-
-// While work runs: the clock (deadlines, at every refresh of the tick counter) and the input that
-// arrived (at every pause).
+// While work runs: the clock (deadlines and the node limit, at every refresh of the tick counter) and
+// the input that arrived (at every pause).
 void onClock();
 void onPause();
 

@@ -1,0 +1,83 @@
+#include "threaded_core.h"
+
+#include "platform/morlix32.h"
+
+namespace frontend {
+
+// The worker thread runs a perft to its end or its stop without pausing.
+void pauseDuringWork() {}
+
+namespace {
+
+// How often a stop is repeated until the search has returned: a stop that lands before Eng9 has
+// cleared its flag would otherwise be lost.
+constexpr auto StopRepeat = std::chrono::milliseconds(5);
+
+} // namespace
+
+ThreadedCore::ThreadedCore(Output& out) : SearchCore(out) { morlixSetTickCounter(&ThreadedCore::readClock, this); }
+
+ThreadedCore::~ThreadedCore() {
+    requestStop(true);
+    join();
+    releaseHeld();
+    morlixSetTickCounter(nullptr, nullptr);
+}
+
+uint32_t ThreadedCore::readClock(void* context) {
+    static_cast<ThreadedCore*>(context)->searchTick();
+    const auto sinceBoot = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+    return uint32_t(uint64_t(sinceBoot.count()));
+}
+
+void ThreadedCore::launch() {
+    join();
+    const bool search = pendingWork() == Work::Search;
+    worker_ = std::thread(&ThreadedCore::runWork, this);
+    if (search) supervisor_ = std::thread(&ThreadedCore::supervise, this);
+}
+
+void ThreadedCore::join() {
+    if (worker_.joinable()) worker_.join();
+    if (supervisor_.joinable()) supervisor_.join();
+}
+
+bool ThreadedCore::makeWay() {
+    // A perft is finished, not stopped: a scripted session sees every count.
+    if (!perftRunning()) requestStop(false);
+    join();
+    releaseHeld();
+    return true;
+}
+
+bool ThreadedCore::abandon() {
+    markAbandoned();
+    requestStop(true);
+    join();
+    return true;
+}
+
+void ThreadedCore::endOfInput() {
+    // Nobody is left to send a stop: a search that waits for it is stopped; other work is finished.
+    if (searchWaitsForStop()) requestStop(false);
+    join();
+    releaseHeld();
+}
+
+void ThreadedCore::supervise() {
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    while (running_) {
+        if (checkStopLocked(Clock::now())) {
+            lock.unlock();
+            stopEngine();
+            lock.lock();
+            stateChanged_.wait_for(lock, StopRepeat);
+            continue;
+        }
+        const Clock::time_point next = nextDeadlineLocked();
+        if (next == Clock::time_point::max()) stateChanged_.wait(lock);
+        else stateChanged_.wait_until(lock, next);
+    }
+}
+
+} // namespace frontend

@@ -1,0 +1,31 @@
+// The search core of korvane-uci: a search or a perft runs on a worker thread while the command thread
+// reads on, and a supervisor thread applies the time rules and stop requests to a running search.
+#pragma once
+
+#include "search_core.h"
+
+#include <thread>
+
+namespace frontend {
+
+class ThreadedCore : public SearchCore {
+public:
+    // Also takes the engine's clock: the node limit is checked as the engine reads it.
+    explicit ThreadedCore(Output& out);
+    ~ThreadedCore() override;
+
+    bool makeWay() override;
+    bool abandon() override;
+    void endOfInput() override;
+
+private:
+    void launch() override;
+    void supervise();
+    void join();
+    static uint32_t readClock(void* context);
+
+    std::thread worker_;
+    std::thread supervisor_;
+};
+
+} // namespace frontend

@@ -1,0 +1,263 @@
+#include "uci_session.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace uci {
+
+namespace {
+
+// A whole number from an option's value, or nothing.
+std::optional<int64_t> optionNumber(const std::string& text) {
+    try {
+        size_t used = 0;
+        const int64_t value = std::stoll(text, &used);
+        if (used == text.size()) return value;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Session::Session(frontend::SearchCore& core) : core_(core), game_(chess::playGame(chess::InitialFen, {})) {
+    core_.setListener(this);
+}
+
+Session::~Session() {
+    core_.requestStop(true);
+    core_.makeWay();
+    core_.setListener(nullptr);
+}
+
+Session::Result Session::handleLine(const std::string& text) {
+    const std::vector<std::string> tokens = splitTokens(text);
+    size_t at = 0;
+    return handle(tokens, at);
+}
+
+Session::Result Session::handle(const std::vector<std::string>& tokens, size_t& at) {
+    for (; at < tokens.size(); ++at) {
+        const std::string& command = tokens[at];
+        if (command == "uci") handleUci();
+        else if (command == "isready") line("readyok");
+        else if (command == "setoption") handleSetOption(tokens, at + 1);
+        else if (command == "stop") core_.requestStop(false);
+        else if (command == "ponderhit") {
+            if (!core_.ponderHit()) info("ponderhit without a ponder search; ignored");
+        } else if (command == "debug" || command == "register") {
+        } else if (command == "quit") {
+            // The running work ends at once; a search still plays its move.
+            core_.requestStop(true);
+            return core_.makeWay() ? Result::Quit : Result::Wait;
+        } else if (command == "ucinewgame" || command == "position" || command == "go" ||
+                   (command == "bench" && core_.hasBench())) {
+            // A search still running is stopped and answers with its own bestmove first, so that every
+            // go is answered; a perft is finished.
+            if (!core_.makeWay()) return Result::Wait;
+            if (command == "ucinewgame") newGame();
+            else if (command == "position") handlePosition(tokens, at + 1);
+            else if (command == "go") handleGo(tokens, at + 1);
+            else {
+                const int64_t depth = at + 1 < tokens.size() ? optionNumber(tokens[at + 1]).value_or(0) : 0;
+                core_.runBench(int16_t(std::clamp<int64_t>(depth, 0, 30)));
+            }
+        } else {
+            info("unknown command '" + command + "' ignored");
+            continue;
+        }
+        at = tokens.size();
+        return Result::Done;
+    }
+    return Result::Done;
+}
+
+void Session::handleUci() {
+    // The program's version tells releases apart in rating lists and PGN headers.
+    line("id name " + core_.engineName() + " " + KORVANE_VERSION);
+    line("id author " + core_.engineAuthor());
+    line("option name Move Overhead type spin default " + std::to_string(DefaultMoveOverheadMs) + " min 0 max " +
+         std::to_string(MaxMoveOverheadMs));
+    line("option name Clock type combo default Host var Host var Engine");
+    line("option name MultiPV type spin default 1 min 1 max " + std::to_string(MaxMultiPv));
+    line("option name Ponder type check default false");
+    line("uciok");
+}
+
+void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at) {
+    // setoption name <words> [value <words>]
+    if (at >= tokens.size() || tokens[at] != "name") {
+        info("setoption: expected 'name'");
+        return;
+    }
+    const auto valueAt = std::find(tokens.begin() + long(at), tokens.end(), "value");
+    const size_t valueIndex = size_t(valueAt - tokens.begin());
+    const std::string name = lowercase(joinTokens(tokens, at + 1, valueIndex));
+    const std::string value = valueIndex < tokens.size() ? joinTokens(tokens, valueIndex + 1, tokens.size()) : "";
+    const std::optional<int64_t> number = optionNumber(value);
+    if (name == "clock") {
+        if (lowercase(value) == "host") clockRule_ = ClockRule::Host;
+        else if (lowercase(value) == "engine") clockRule_ = ClockRule::Engine;
+        else info("Clock: '" + value + "' is neither Host nor Engine");
+    } else if (name == "move overhead") {
+        if (number && *number >= 0 && *number <= MaxMoveOverheadMs) moveOverheadMs_ = *number;
+        else info("Move Overhead: '" + value + "' is not a number from 0 to " + std::to_string(MaxMoveOverheadMs));
+    } else if (name == "multipv") {
+        if (!number) {
+            info("MultiPV: '" + value + "' is not a number; keeping " + std::to_string(multiPv_));
+        } else if (*number < 1 || *number > MaxMultiPv) {
+            multiPv_ = int(std::clamp<int64_t>(*number, 1, MaxMultiPv));
+            info("MultiPV: " + value + " is not from 1 to " + std::to_string(MaxMultiPv) + "; using " +
+                 std::to_string(multiPv_));
+        } else {
+            multiPv_ = int(*number);
+        }
+    } else if (name == "ponder") {
+        if (lowercase(value) == "true") ponderOption_ = true;
+        else if (lowercase(value) == "false") ponderOption_ = false;
+        else info("Ponder: '" + value + "' is neither true nor false");
+    } else {
+        info("unknown option '" + joinTokens(tokens, at + 1, valueIndex) + "' ignored");
+    }
+}
+
+void Session::handlePosition(const std::vector<std::string>& tokens, size_t at) {
+    std::string fen;
+    size_t i = at;
+    if (i < tokens.size() && tokens[i] == "startpos") {
+        fen = chess::InitialFen;
+        ++i;
+    } else if (i < tokens.size() && tokens[i] == "fen") {
+        const size_t fenStart = ++i;
+        while (i < tokens.size() && tokens[i] != "moves") ++i;
+        fen = joinTokens(tokens, fenStart, i);
+    } else {
+        info("position: expected 'startpos' or 'fen'; position not changed");
+        return;
+    }
+    if (i < tokens.size() && tokens[i] != "moves") {
+        info("position: unexpected '" + tokens[i] + "' after the position; position not changed");
+        return;
+    }
+    const std::vector<std::string> moves(tokens.begin() + long(std::min(i + 1, tokens.size())), tokens.end());
+    try {
+        game_ = chess::playGame(fen, moves);
+    } catch (const std::exception& error) {
+        info(std::string(error.what()) + "; position not changed");
+    }
+}
+
+std::vector<chess::Move> Session::rootMovesNamed(const std::vector<std::string>& texts) {
+    std::vector<chess::Move> moves;
+    for (const std::string& text : texts) {
+        try {
+            const chess::Move move = game_.current.parseUciMove(text);
+            if (std::find(moves.begin(), moves.end(), move) == moves.end()) moves.push_back(move);
+        } catch (const std::exception&) {
+            info("go searchmoves: '" + text + "' is not a legal move here; left out");
+        }
+    }
+    if (moves.empty()) info("go searchmoves: no legal move named; searching all moves");
+    return moves;
+}
+
+void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
+    std::vector<std::string> warnings;
+    const GoParameters go = parseGo(tokens, at, warnings);
+    for (const std::string& warning : warnings) info(warning);
+    if (go.perft) {
+        if (*go.perft < 1) info("go perft needs a depth of at least 1");
+        else core_.startPerft(game_.current, int(std::min<int64_t>(*go.perft, 64)));
+        return;
+    }
+    const bool black = game_.current.blackToMove();
+    if ((black ? !go.blackTime : !go.whiteTime) && (go.whiteTime || go.blackTime) && !go.depth && !go.moveTime)
+        info("no time given for the side to move; searching until stop");
+    const std::optional<int64_t>& clock = black ? go.blackTime : go.whiteTime;
+    const bool byClock = clock && !go.infinite && !go.depth && !go.moveTime;
+    GoParameters planned = go;
+    if (byClock) {
+        const int ply = (game_.current.fullmoveNumber() - 1) * 2 + (black ? 1 : 0);
+        const std::optional<int64_t> seen = clockHistory_.observe(ply, *clock);
+        std::optional<int64_t>& increment = black ? planned.blackIncrement : planned.whiteIncrement;
+        if (!increment && !go.movesToGo && seen) {
+            increment = *seen;
+            if (*seen != incrementSeen_)
+                info("no increment given; the clock gains " + std::to_string(*seen) + " ms a move");
+            incrementSeen_ = *seen;
+        }
+    } else {
+        clockHistory_.reset();
+    }
+    byClock_ = byClock;
+
+    frontend::SearchLimits limits;
+    limits.plan = planSearch(planned, black, moveOverheadMs_, clockRule_);
+    if (go.searchMoves) limits.searchMoves = rootMovesNamed(*go.searchMoves);
+    const size_t legal = game_.current.legalMoves().size();
+    const size_t searched = limits.searchMoves.empty() ? legal : limits.searchMoves.size();
+    // Against the clock a forced move is searched to depth 1 only: well under a millisecond, and the
+    // GUI still gets its info line with a score. The clock's watchdog stays.
+    if (limits.plan.hardMs && !limits.plan.untilStop && !go.depth && !go.ponder && searched == 1) {
+        info("only one legal move; searched to depth 1 only");
+        limits.plan.timeMode = 2;
+        limits.plan.fixedDepth = 1;
+    }
+    limits.multiPv = multiPv_;
+    if (searched > 0 && size_t(multiPv_) > searched) {
+        info("MultiPV " + std::to_string(multiPv_) + ": only " + std::to_string(searched) + " moves to search; showing " +
+             std::to_string(searched));
+        limits.multiPv = int(searched);
+    }
+    if (go.nodes) limits.nodes = uint64_t(*go.nodes);
+    limits.mateMoves = go.mate;
+    limits.ponder = go.ponder;
+    core_.startSearch(game_, limits);
+}
+
+void Session::newGame() {
+    clockHistory_.reset();
+    // A new game starts with fresh history counts.
+    core_.resetEngine();
+    game_ = chess::playGame(chess::InitialFen, {});
+}
+
+void Session::iterationStarted(const frontend::SearchStats& stats) {
+    line("info depth " + std::to_string(stats.depth) + " time " + std::to_string(stats.elapsedMs));
+}
+
+void Session::currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int) {
+    line("info depth " + std::to_string(stats.depth) + " currmove " + chess::moveToUci(move) + " currmovenumber " +
+         std::to_string(number) + " time " + std::to_string(stats.elapsedMs));
+}
+
+void Session::bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) {
+    line(lineInfo({std::max(stats.depth, 1), stats.selectiveDepth, 1, best.value, stats.nodes, stats.elapsedMs, best.line}));
+}
+
+void Session::ranking(const frontend::SearchStats& stats, const std::vector<frontend::RootReport>& best) {
+    int k = 0;
+    for (const frontend::RootReport& root : best) {
+        // A move never searched has no value to show.
+        if (root.depth == 0) continue;
+        line(lineInfo({root.depth, stats.selectiveDepth, ++k, root.value, stats.nodes, stats.elapsedMs, root.line}));
+    }
+}
+
+void Session::searchFinished(const frontend::SearchOutcome& outcome) {
+    // Read by the next go, which waits for the search first.
+    const frontend::SearchStats& stats = outcome.stats;
+    if (byClock_) clockHistory_.spent(stats.elapsedMs);
+    if (!outcome.move) {
+        line("bestmove 0000");
+        return;
+    }
+    line("info depth " + std::to_string(std::max(stats.depth, 1)) + " seldepth " +
+         std::to_string(std::max(stats.selectiveDepth, stats.depth)) + " nodes " + std::to_string(stats.nodes) +
+         " nps " + std::to_string(nodesPerSecond(stats.nodes, stats.elapsedMs)) + " time " +
+         std::to_string(stats.elapsedMs));
+    line("bestmove " + chess::moveToUci(*outcome.move) +
+         (outcome.ponder ? " ponder " + chess::moveToUci(*outcome.ponder) : std::string()));
+}
+
+} // namespace uci

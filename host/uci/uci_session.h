@@ -1,0 +1,69 @@
+// The UCI protocol over a search core: the same commands, options and messages in korvane-uci and in
+// the web worker. Commands become searches and perfts; what the search knows becomes info lines and
+// each search's move a bestmove.
+#pragma once
+
+#include "host/chess/game_record.h"
+#include "search_core.h"
+#include "uci_protocol.h"
+
+#include <string>
+#include <vector>
+
+namespace uci {
+
+// The most root moves MultiPV reports: more than any chess position has legal moves.
+constexpr int MaxMultiPv = 256;
+
+class Session : public frontend::SearchListener {
+public:
+    explicit Session(frontend::SearchCore& core);
+    // Ends the running work first: the core reports to the session until then.
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    enum class Result {
+        Done,
+        Quit,
+        // The command at `at` needs the engine while work still runs and the core cannot wait here
+        // (the web worker): the work has been asked to make way; hand the line again from `at` once it
+        // has ended.
+        Wait,
+    };
+    // Handles a line's command from `at`; an unknown token is reported and skipped, and the rest of the
+    // line is read as a command.
+    Result handle(const std::vector<std::string>& tokens, size_t& at);
+    Result handleLine(const std::string& line);
+
+    void iterationStarted(const frontend::SearchStats& stats) override;
+    void currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int count) override;
+    void bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) override;
+    void ranking(const frontend::SearchStats& stats, const std::vector<frontend::RootReport>& best) override;
+    void remark(const std::string& text) override { info(text); }
+    void searchFinished(const frontend::SearchOutcome& outcome) override;
+
+private:
+    void line(const std::string& text) { core_.output().line(text); }
+    void info(const std::string& text) { line("info string " + text); }
+    void handleUci();
+    void handleSetOption(const std::vector<std::string>& tokens, size_t at);
+    void handlePosition(const std::vector<std::string>& tokens, size_t at);
+    void handleGo(const std::vector<std::string>& tokens, size_t at);
+    void newGame();
+    std::vector<chess::Move> rootMovesNamed(const std::vector<std::string>& texts);
+
+    frontend::SearchCore& core_;
+    chess::Game game_;
+    int64_t moveOverheadMs_ = DefaultMoveOverheadMs;
+    ClockRule clockRule_ = ClockRule::Host;
+    int multiPv_ = 1;
+    bool ponderOption_ = false;
+    ClockHistory clockHistory_;
+    int64_t incrementSeen_ = 0;
+    // Whether the running search plays by the clock: its time goes into the clock history. Set by go,
+    // read when the search has ended.
+    bool byClock_ = false;
+};
+
+} // namespace uci
