@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the web build against the native one: the bench under Node must print the native bench's node
 # count and signature; korvane-uci's scripted sessions run against the worker's engine under Node (line
-# for line where timing does not enter); the engine's files stay under 500 KB; and the page is played
-# and analysed in headless Chromium (transcript and screenshot in build-web/).
+# for line where timing does not enter); the engine's files stay under 500 KB; the page's modules are
+# unit-tested under Node; and the page is played, analysed and reviewed in headless Chromium
+# (transcript and screenshots in build-web/).
 #   test-web.sh [NATIVE_BUILD_DIR]   (default build/, built if missing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,5 +29,8 @@ echo "== korvane-uci's sessions against the worker's engine under Node"
 KORVANE_UCI_COMMAND="$node $root/web/engine/node/korvane-uci.js $site/engine" \
   timeout 1200 "$native/bin/uci_session_test" --gtest_brief=1
 
+echo "== the page's modules under Node"
+"$node" --test "$root/web/test/modules.test.mjs"
+
 echo "== the page in headless Chromium"
-timeout 600 "$node" "$root/web/test/browser-test.mjs" "$site" "$root/build-web/web.png" | tee "$root/build-web/browser-test.txt"
+timeout 900 "$node" "$root/web/test/browser-test.mjs" "$site" "$root/build-web" | tee "$root/build-web/browser-test.txt"

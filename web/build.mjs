@@ -1,9 +1,12 @@
-// Writes the site: the bundled page, its styles and board assets, the engine's files and the licences
-// of the libraries it ships.   node build.mjs ENGINE_BUILD_DIR SITE_DIR
+// Writes the site: the bundled page, its styles and board assets, the engine's files, the licences
+// of the libraries it ships, the app's manifest and icons, and the service worker that keeps the site
+// for use offline.   node build.mjs ENGINE_BUILD_DIR SITE_DIR
 import { build } from 'esbuild';
-import { cpSync, mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { createHash } from 'node:crypto';
+import { cpSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { iconPng, iconSvg } from './icons.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [engineBuild, site] = process.argv.slice(2);
@@ -25,12 +28,14 @@ await build({
   outfile: join(site, 'app.js'),
   logLevel: 'warning',
 });
-cpSync(join(here, 'index.html'), join(site, 'index.html'));
-cpSync(join(here, 'style.css'), join(site, 'style.css'));
+for (const file of ['index.html', 'style.css', 'manifest.webmanifest']) cpSync(join(here, file), join(site, file));
+mkdirSync(join(site, 'icons'));
+writeFileSync(join(site, 'icons', 'icon.svg'), iconSvg());
+for (const size of [192, 512]) writeFileSync(join(site, 'icons', `icon-${size}.png`), iconPng(size));
 
 const board = join(modules, 'cm-chessboard', 'assets');
 for (const file of ['chessboard.css', 'pieces/standard.svg', 'extensions/markers/markers.css',
-  'extensions/markers/markers.svg', 'extensions/promotion-dialog/promotion-dialog.css']) {
+  'extensions/markers/markers.svg', 'extensions/promotion-dialog/promotion-dialog.css', 'extensions/arrows/arrows.svg']) {
   mkdirSync(dirname(join(site, 'assets', file)), { recursive: true });
   cpSync(join(board, file), join(site, 'assets', file));
 }
@@ -51,3 +56,20 @@ for (const file of engineFiles) {
 }
 console.log(`${String(engineBytes).padStart(8)}  the engine's files together`);
 writeFileSync(join(site, 'engine', 'sizes.txt'), `${engineBytes}\n`);
+
+// The service worker, last: it lists every file of the site and is named after their contents.
+const files = [];
+const walk = (folder) => {
+  for (const entry of readdirSync(folder, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
+    if (entry.isDirectory()) walk(join(folder, entry.name));
+    else files.push(relative(site, join(folder, entry.name)).split(sep).join('/'));
+  }
+};
+walk(site);
+const hash = createHash('sha256');
+for (const file of files) hash.update(file).update(readFileSync(join(site, file)));
+const version = hash.digest('hex').slice(0, 16);
+writeFileSync(join(site, 'sw.js'), readFileSync(join(here, 'sw.js'), 'utf8')
+  .replace('__VERSION__', version).replace('__FILES__', JSON.stringify(['./', ...files])));
+console.log(`service worker: ${files.length} files cached as korvane-${version}`);
+for (const file of [...files, 'sw.js']) console.log(`${String(statSync(join(site, file)).size).padStart(8)}  ${file}`);

@@ -1,66 +1,128 @@
-// The page's side of the engine worker: lines of UCI out, parsed info lines and bestmoves in. Every
-// `go` is answered by exactly one bestmove, so each is matched with the go that asked for it; one that
-// was cancelled (stopped for a new game, a take-back, the end of the game) is dropped.
+// The page's side of the engine worker: lines of UCI out, parsed info lines and bestmoves in.
+// One search runs at a time. Every `go` is answered by exactly one bestmove, so each is matched with
+// the search that asked for it. A new search cancels the running one and waits for its bestmove
+// before its own options, position and go are sent, so that a setoption never reaches a busy engine;
+// a request still waiting when a newer one comes is dropped.
 export class UciClient {
   constructor(workerUrl) {
     this.worker = new Worker(workerUrl);
-    this.pending = [];
-    this.onInfo = () => {};
+    this.running = null; // {resolve, onInfo, cancelled}: its go has been sent
+    this.waiting = null; // {request, resolve}: sent once the running search has answered
+    this.sentOptions = new Map();
+    this.failed = false;
     this.onReady = () => {};
     this.onError = () => {};
-    this.worker.onerror = (event) => this.onError(event.message || 'the worker failed');
+    this.onSend = () => {};
+    this.worker.onerror = (event) => this.fail(event.message || 'the worker failed');
     this.worker.onmessage = (event) => this.receive(String(event.data));
     this.send('uci');
     this.send('isready');
   }
 
   send(line) {
+    this.onSend(line);
     this.worker.postMessage(line);
   }
 
-  // Starts a search; resolves with the bestmove (null when cancelled).
-  go(position, parameters) {
-    this.send(position);
-    this.send(`go ${parameters}`);
-    return new Promise((resolve) => this.pending.push({ resolve, cancelled: false }));
+  // Starts a search: { position: 'position ...', go: 'depth 5', options: {MultiPV: 3}, onInfo(info) }.
+  // Resolves with the bestmove's move, or null when the search was cancelled or never started.
+  search(request) {
+    return new Promise((resolve) => {
+      if (this.failed) {
+        resolve(null);
+        return;
+      }
+      if (!this.running) {
+        this.start(request, resolve);
+        return;
+      }
+      if (this.waiting) this.waiting.resolve(null);
+      this.waiting = { request, resolve };
+      this.cancelRunning();
+    });
   }
 
-  get thinking() {
-    return this.pending.some((search) => !search.cancelled);
+  get busy() {
+    return Boolean(this.running && !this.running.cancelled) || Boolean(this.waiting);
   }
 
-  // Stops every running search; its bestmove is dropped when cancel is set.
-  stop(cancel) {
-    if (!this.pending.length) return;
-    if (cancel) for (const search of this.pending) search.cancelled = true;
+  // Asks the running search to stop; it still resolves with its bestmove.
+  stop() {
+    if (this.running) this.send('stop');
+  }
+
+  // Stops the running search and drops its answer and any waiting request.
+  cancel() {
+    if (this.waiting) this.waiting.resolve(null);
+    this.waiting = null;
+    this.cancelRunning();
+  }
+
+  newGame() {
+    this.cancel();
+    this.send('ucinewgame');
+  }
+
+  cancelRunning() {
+    if (!this.running || this.running.cancelled) return;
+    this.running.cancelled = true;
     this.send('stop');
   }
 
+  start({ position, go, options = {}, onInfo = () => {} }, resolve) {
+    for (const [name, value] of Object.entries(options)) {
+      if (this.sentOptions.get(name) === String(value)) continue;
+      this.sentOptions.set(name, String(value));
+      this.send(`setoption name ${name} value ${value}`);
+    }
+    this.running = { resolve, onInfo, cancelled: false };
+    this.send(position);
+    this.send(`go ${go}`);
+  }
+
+  // The engine is gone: no bestmove will come, so every search ends unanswered.
+  fail(message) {
+    this.failed = true;
+    for (const search of [this.running, this.waiting]) if (search) search.resolve(null);
+    this.running = this.waiting = null;
+    this.onError(message);
+  }
+
   receive(line) {
-    const tokens = line.split(/\s+/);
+    const tokens = line.trim().split(/\s+/);
     if (tokens[0] === 'readyok') this.onReady();
-    else if (line.startsWith('info string engine error')) this.onError(line.slice(12));
+    else if (line.startsWith('info string engine error')) this.fail(line.slice(12));
     else if (tokens[0] === 'bestmove') {
-      const search = this.pending.shift();
+      const search = this.running;
+      this.running = null;
       if (search) search.resolve(search.cancelled ? null : tokens[1]);
+      const next = this.waiting;
+      this.waiting = null;
+      if (next) this.start(next.request, next.resolve);
     } else if (tokens[0] === 'info' && tokens[1] !== 'string') {
-      const search = this.pending[0];
-      if (search && !search.cancelled) this.onInfo(parseInfo(tokens));
+      if (this.running && !this.running.cancelled) this.running.onInfo(parseInfo(tokens));
     }
   }
 }
 
-// info depth D time T | info currmove M currmovenumber K time T | info depth D score cp|mate N time T pv M
+const NUMBERS = new Set(['depth', 'seldepth', 'multipv', 'nodes', 'nps', 'time', 'currmovenumber', 'hashfull', 'tbhits']);
+
+// One info line's fields: numbers as numbers, score as {kind: 'cp'|'mate', value}, pv as a list of moves.
 export function parseInfo(tokens) {
   const info = {};
-  for (let i = 1; i < tokens.length - 1; ++i) {
+  for (let i = 1; i < tokens.length; ++i) {
     const key = tokens[i];
-    if (key === 'depth' || key === 'time' || key === 'currmovenumber') info[key] = Number(tokens[++i]);
+    if (NUMBERS.has(key)) info[key] = Number(tokens[++i]);
     else if (key === 'currmove') info.currmove = tokens[++i];
     else if (key === 'score') {
       info.score = { kind: tokens[i + 1], value: Number(tokens[i + 2]) };
       i += 2;
-    } else if (key === 'pv') info.pv = tokens.slice(i + 1);
+      // A bound is not the move's value; the lines keep only exact scores.
+      if (tokens[i + 1] === 'lowerbound' || tokens[i + 1] === 'upperbound') info.bound = tokens[++i];
+    } else if (key === 'pv') {
+      info.pv = tokens.slice(i + 1);
+      break;
+    }
   }
   return info;
 }

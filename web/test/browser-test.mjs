@@ -1,8 +1,15 @@
-// The page in headless Chromium: a short game against Korvane at 1+0 (moves by click and by drag), its
-// moves checked with chess.js, the clocks watched, the PGN copied; then an analysis started and stopped;
-// a screenshot; then a position set up from FEN, a promotion chosen, the FEN copied, the board flipped.
-// Prints a transcript; exits 1 on any fault. The site is served from 127.0.0.1 with no special headers.
-//   node browser-test.mjs SITE_DIR SCREENSHOT.png
+// The page in headless Chromium, served from 127.0.0.1 with no special headers:
+// - a short game against Korvane at 1+0 (moves by drag and by click), its moves checked with chess.js,
+//   the clocks watched, the PGN copied;
+// - an analysis with three lines and their arrows and the evaluation bar, the page answering its timers
+//   meanwhile, a click on a line's move, then stopped; every legal move ranked;
+// - a position set up from FEN, a promotion chosen, the FEN copied, the board flipped;
+// - a PGN that cannot be read, then a game pasted and reviewed (a blunder marked, the review stopped and
+//   kept, the PGN exported with its evaluations), the moves stepped through;
+// - a reload with the network cut (the service worker's copy), the game still on the board;
+// - a game at level 1; the page at 390 x 844 with a move made by touch.
+// Prints a transcript and writes screenshots to SHOT_DIR; exits 1 on any fault.
+//   node browser-test.mjs SITE_DIR SHOT_DIR
 import { Chess } from 'chess.js';
 import puppeteer from 'puppeteer-core';
 import { createServer } from 'node:http';
@@ -10,10 +17,21 @@ import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 
-const [site, screenshot] = process.argv.slice(2);
+const [site, shots] = process.argv.slice(2);
+if (!site || !shots) {
+  console.error('usage: node browser-test.mjs SITE_DIR SHOT_DIR');
+  process.exit(2);
+}
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
-  '.wasm': 'application/wasm', '.txt': 'text/plain' };
+  '.wasm': 'application/wasm', '.txt': 'text/plain', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+let networkCut = false; // the server then drops every connection, as a machine off the network would
+let servedWhileCut = 0;
 const server = createServer((request, response) => {
+  if (networkCut) {
+    servedWhileCut += 1;
+    request.socket.destroy();
+    return;
+  }
   const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
   const file = join(site, path.endsWith('/') ? path + 'index.html' : path);
   try {
@@ -30,6 +48,9 @@ const url = `http://127.0.0.1:${server.address().port}/`;
 
 const faults = [];
 const fault = (text) => { faults.push(text); console.log(`FAULT: ${text}`); };
+const check = (ok, text) => { if (!ok) fault(text); };
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const shot = (name) => join(shots, name);
 const profile = mkdtempSync(join(tmpdir(), 'korvane-chromium-'));
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -45,63 +66,70 @@ async function waitFor(page, what, test, ms = 30000, ...args) {
   } catch {
     const status = await page.evaluate(() => document.getElementById('status').textContent).catch(() => '?');
     fault(`timed out after ${ms} ms waiting for ${what} (the page says: ${status})`);
-    if (screenshot) await page.screenshot({ path: screenshot }).catch(() => {});
+    await page.screenshot({ path: shot('failure.png') }).catch(() => {});
     throw new Error(what);
   }
 }
 
-try {
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const status = (page) => text(page, '#status');
+const pageCall = (page, name) => page.evaluate((n) => window.korvanePage[n](), name);
+
+async function openPage(viewport) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1100, height: 760 });
+  await page.setViewport(viewport);
   page.on('pageerror', (error) => fault(`page error: ${error.message}`));
   page.on('console', (message) => { if (message.type() === 'error') fault(`console: ${message.text()}`); });
-  await page.goto(url);
-  await waitFor(page, 'the engine', () => document.body.dataset.engine === 'ready');
-  const isolated = await page.evaluate(() => self.crossOriginIsolated === true);
-  console.log(`page ${url} loaded; cross-origin isolated: ${isolated}`);
+  return page;
+}
 
-  await page.select('#control', '1+0');
-  await page.click('#new-white');
-  const clockText = () => page.evaluate(() => [...document.querySelectorAll('.clock')].map((c) => c.textContent).join(' | '));
-  console.log(`clocks at the start: ${await clockText()}`);
+// The centre of a square, read in one go: the board redraws its squares when it turns.
+async function square(page, name) {
+  await waitFor(page, `the square ${name}`, (n) => {
+    const rect = document.querySelector(`#board rect[data-square="${n}"]`);
+    return rect && rect.getBoundingClientRect().width > 0;
+  }, 5000, name);
+  return page.evaluate((n) => {
+    const box = document.querySelector(`#board rect[data-square="${n}"]`).getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }, name);
+}
 
-  // The centre of a square, read in one go: the board redraws its squares when it turns.
-  const square = async (name) => {
-    await waitFor(page, `the square ${name}`, (n) => {
-      const rect = document.querySelector(`#board rect[data-square="${n}"]`);
-      return rect && rect.getBoundingClientRect().width > 0;
-    }, 5000, name);
-    return page.evaluate((n) => {
-      const box = document.querySelector(`#board rect[data-square="${n}"]`).getBoundingClientRect();
-      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    }, name);
-  };
+// A move on the board: 'click' (two clicks), 'drag' or 'tap' (two taps on a touch screen).
+async function moveOnBoard(page, move, how) {
+  const from = await square(page, move.slice(0, 2));
+  const to = await square(page, move.slice(2, 4));
+  if (how === 'drag') {
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 5 });
+    await page.mouse.move(to.x, to.y, { steps: 5 });
+    await page.mouse.up();
+  } else if (how === 'tap') {
+    await page.touchscreen.tap(from.x, from.y);
+    await page.touchscreen.tap(to.x, to.y);
+  } else {
+    await page.mouse.click(from.x, from.y);
+    await page.mouse.click(to.x, to.y);
+  }
+}
+
+// Plays the player's moves (or another legal move where one is not legal) against Korvane, checking
+// every move of both sides with chess.js on the board and in the move list.
+async function playAgainstKorvane(page, playerMoves, how = () => 'click') {
   const referee = new Chess();
-  const playerMoves = ['e2e4', 'g1f3', 'f1c4', 'd2d3', 'b1c3', 'c1e3'];
   for (let turn = 0; turn < playerMoves.length; ++turn) {
     await waitFor(page, 'the player to move', () => window.korvanePage.playerToMove() || window.korvanePage.over());
-    if (await page.evaluate(() => window.korvanePage.over())) break;
-    const legal = await page.evaluate(() => window.korvanePage.legalMoves());
+    if (await pageCall(page, 'over')) break;
+    const legal = await pageCall(page, 'legalMoves');
     const move = legal.includes(playerMoves[turn]) ? playerMoves[turn] : legal.find((m) => m.length === 4);
-    const from = await square(move.slice(0, 2));
-    const to = await square(move.slice(2, 4));
-    if (turn === Number(process.env.DRAG_TURN ?? 0)) {
-      // By drag.
-      await page.mouse.move(from.x, from.y);
-      await page.mouse.down();
-      await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 5 });
-      await page.mouse.move(to.x, to.y, { steps: 5 });
-      await page.mouse.up();
-    } else {
-      await page.mouse.click(from.x, from.y);
-      await page.mouse.click(to.x, to.y);
-    }
+    await moveOnBoard(page, move, how(turn));
     const plies = referee.history().length;
     await waitFor(page, `the move ${move} in the move list`, (n) => Number(document.getElementById('moves').dataset.plies) >= n, 10000, plies + 1);
     referee.move({ from: move.slice(0, 2), to: move.slice(2, 4) });
     await waitFor(page, "Korvane's reply", (n) => Number(document.getElementById('moves').dataset.plies) >= n ||
       window.korvanePage.over(), 30000, plies + 2);
-    const history = await page.evaluate(() => window.korvanePage.history());
+    const history = await pageCall(page, 'history');
     const reply = history[plies + 1];
     if (reply) {
       try {
@@ -111,27 +139,19 @@ try {
         break;
       }
     }
-    await new Promise((resolve) => setTimeout(resolve, 400)); // the board's animation
+    await pause(400); // the board's animation
     const [fen, boardFen] = await page.evaluate(() => [window.korvanePage.fen(), window.korvanePage.boardFen()]);
-    if (fen !== referee.fen()) fault(`the page's game ${fen} is not the referee's ${referee.fen()}`);
-    if (boardFen !== referee.fen().split(' ')[0]) fault(`the board shows ${boardFen}, not ${referee.fen().split(' ')[0]}`);
-    console.log(`${Math.floor(plies / 2) + 1}. ${history[plies]} ${reply || ''}    clocks: ${await clockText()}`);
+    check(fen === referee.fen(), `the page's game ${fen} is not the referee's ${referee.fen()}`);
+    check(boardFen === referee.fen().split(' ')[0], `the board shows ${boardFen}, not ${referee.fen().split(' ')[0]}`);
+    const clocks = await page.$$eval('.clock', (all) => all.map((c) => c.textContent).join(' | '));
+    console.log(`${Math.floor(plies / 2) + 1}. ${history[plies]} ${reply || ''}    clocks: ${clocks}`);
   }
-  const clocks = await page.evaluate(() => window.korvanePage.clocks());
-  if (!(clocks.w < 60000 && clocks.b < 60000)) fault(`the clocks did not both run: ${JSON.stringify(clocks)}`);
-  const moveList = await page.evaluate(() => [...document.querySelectorAll('#moves li')].map((li) => li.textContent).join(' | '));
-  console.log(`move list on the page: ${moveList}`);
-  if (await page.evaluate(() => document.getElementById('chart').dataset.points === '0')) fault('the score chart is empty');
+  return referee;
+}
 
-  await page.click('#copy-pgn');
-  const pgn = await page.$eval('#export', (area) => area.value);
-  if (!pgn.includes('[White "Player"]') || !pgn.includes(`1. ${referee.history()[0]} ${referee.history()[1]}`))
-    fault(`Copy PGN gave '${pgn}'`);
-
-  await page.click('#analyse');
-  await waitFor(page, 'three analysis lines', () => document.querySelectorAll('#lines li').length >= 3);
-  // The page stays responsive while the engine thinks: the longest gap between 50 ms timer ticks.
-  const gap = await page.evaluate(() => new Promise((resolve) => {
+// The longest gap between 50 ms timer ticks on the page over 1.5 s: the page must not freeze.
+async function longestGap(page) {
+  return page.evaluate(() => new Promise((resolve) => {
     let last = performance.now();
     let longest = 0;
     const timer = setInterval(() => {
@@ -141,50 +161,211 @@ try {
     }, 50);
     setTimeout(() => { clearInterval(timer); resolve(longest); }, 1500);
   }));
-  console.log(`longest gap between 50 ms ticks on the page during the analysis: ${gap.toFixed(0)} ms`);
-  if (gap > 1000) fault(`the page froze for ${gap.toFixed(0)} ms while the engine thought`);
+}
+
+async function checkResponsive(page, what) {
+  const gap = await longestGap(page);
+  console.log(`longest gap between 50 ms ticks on the page during ${what}: ${gap.toFixed(0)} ms`);
+  check(gap <= 1000, `the page froze for ${gap.toFixed(0)} ms during ${what}`);
+}
+
+async function stopAnalysis(page) {
   await page.click('#stop');
-  await waitFor(page, 'the analysis to stop', () => document.getElementById('status').textContent.startsWith('Analysis stopped'), 10000);
-  const lines = await page.evaluate(() => [...document.querySelectorAll('#lines li')].map((li) => li.textContent));
-  console.log('analysis lines:');
-  for (const line of lines) console.log(`  ${line}`);
-  console.log(await page.evaluate(() => document.getElementById('thinking').textContent));
-  console.log(await page.evaluate(() => document.getElementById('status').textContent));
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  const after = await page.evaluate(() => document.querySelectorAll('#lines li').length);
-  if (after !== lines.length) fault(`analysis lines kept coming after stop (${lines.length}, then ${after})`);
+  await waitFor(page, 'the analysis to stop', () => document.getElementById('status').textContent.startsWith('Analysis stopped'), 15000);
+}
 
-  if (screenshot) {
-    await page.screenshot({ path: screenshot });
-    console.log(`screenshot: ${screenshot}`);
-  }
+// A game with a planted blunder: 3. Qxe5+ gives the queen for a pawn.
+const REVIEWED = `[Event "Review test"]
+[White "Careless"]
+[Black "Careful"]
 
-  // Set up from FEN, promote to a knight through the dialog, copy the FEN, flip the board.
+1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nxe5 4. d4 Ng6 *`;
+const BLUNDER_PLY = 5;
+
+try {
+  const page = await openPage({ width: 1100, height: 900 });
+  await page.goto(url);
+  await waitFor(page, 'the engine', () => document.body.dataset.engine === 'ready');
+  console.log(`page ${url} loaded; cross-origin isolated: ${await page.evaluate(() => self.crossOriginIsolated === true)}`);
+
+  // ---- A game at 1+0 ----
+  await page.select('#control', '1+0');
+  await page.click('#new-white');
+  const referee = await playAgainstKorvane(page, ['e2e4', 'g1f3', 'f1c4', 'd2d3', 'b1c3', 'c1e3'],
+    (turn) => (turn === Number(process.env.DRAG_TURN ?? 0) ? 'drag' : 'click'));
+  const clocks = await pageCall(page, 'clocks');
+  check(clocks.w < 60000 && clocks.b < 60000, `the clocks did not both run: ${JSON.stringify(clocks)}`);
+  console.log(`move list on the page: ${await page.$$eval('#moves li', (all) => all.map((li) => li.textContent).join(' | '))}`);
+  check(await page.$eval('#chart', (chart) => chart.dataset.points !== '0'), 'the score chart is empty');
+  await page.click('#copy-pgn');
+  const pgn = await page.$eval('#export', (area) => area.value);
+  check(pgn.includes('[White "Player"]') && pgn.includes(`1. ${referee.history()[0]} ${referee.history()[1]}`), `Copy PGN gave '${pgn}'`);
+
+  // ---- Analysis: three lines with arrows, a click on a line's move, the bar ----
+  await page.select('#multipv', '3');
+  await page.click('#analyse');
+  await waitFor(page, 'three lines and three arrows', () => document.querySelectorAll('#lines li').length === 3 &&
+    document.querySelectorAll('#board .arrows g.arrow').length === 3, 60000);
+  await checkResponsive(page, 'the analysis');
+  const arrows = await page.$$eval('#board .arrows g.arrow', (all) => all.map((a) => `${a.dataset.arrow} ${a.getAttribute('class')}`));
+  console.log(`arrows: ${arrows.join(', ')}`);
+  check(arrows.filter((a) => a.includes('arrow-best')).length === 1, 'not exactly one arrow for the best move');
+  const bar = await page.$eval('#evalbar', (e) => e.dataset.score);
+  console.log(`evaluation bar: ${bar}`);
+  check(/^([+-]?\d+\.\d\d|#-?\d+)$/.test(bar), `the evaluation bar shows '${bar}'`);
+  await page.screenshot({ path: shot('analysis.png') });
+  // The second move of the first line: both of its moves are played, and the analysis follows.
+  const before = (await pageCall(page, 'history')).length;
+  const clicked = await page.$eval('#lines li:first-child .pv-move:nth-of-type(2)', (move) => {
+    move.click();
+    return move.dataset.moves;
+  });
+  await waitFor(page, 'the line played up to the clicked move', (n) => window.korvanePage.history().length === n, 5000, before + 2);
+  console.log(`clicked the line's moves ${clicked}: ${(await pageCall(page, 'history')).slice(before).join(' ')}`);
+  // The lines shown belong to the position on the board: the analysis followed the moves.
+  await waitFor(page, 'the lines of the new position', () => document.querySelectorAll('#lines li').length === 3, 60000);
+  await stopAnalysis(page);
+  for (const line of await page.$$eval('#lines li', (all) => all.map((li) => li.textContent))) console.log(`  ${line}`);
+  console.log(`${await text(page, '#thinking')}\n${await status(page)}`);
+  const sentAfterStop = (await pageCall(page, 'sent')).length;
+  await pause(500);
+  check((await pageCall(page, 'sent')).length === sentAfterStop, 'the page went on sending after the analysis stopped');
+
+  // ---- Every move ranked ----
+  await page.click('#rank-all');
+  await page.click('#analyse');
+  const legalCount = (await pageCall(page, 'legalMoves')).length;
+  await waitFor(page, `all ${legalCount} moves ranked`, (n) => document.querySelectorAll('#ranked tbody tr').length === n, 60000, legalCount);
+  check((await pageCall(page, 'sent')).includes(`setoption name MultiPV value ${legalCount}`), 'MultiPV was not set to the number of legal moves');
+  await checkResponsive(page, 'the ranking of every move');
+  await page.screenshot({ path: shot('ranked.png') });
+  const ranked = await page.$$eval('#ranked tbody tr', (rows) => rows.map((r) => r.textContent));
+  console.log(`ranked: ${ranked.length} of ${legalCount} legal moves; first ${ranked[0]}; last ${ranked.at(-1)}`);
+  await stopAnalysis(page);
+  await page.click('#rank-all');
+
+  // ---- Set up from FEN, promote to a knight through the dialog, copy the FEN, flip the board ----
   await page.$eval('#fen', (input) => { input.value = '8/P6k/8/8/8/8/7P/K7 w - - 0 1'; });
   await page.select('#control', 'd2');
   await page.click('#setup');
   await waitFor(page, 'the set-up position', () => window.korvanePage.fen() === '8/P6k/8/8/8/8/7P/K7 w - - 0 1' &&
     window.korvanePage.playerToMove(), 10000);
-  await new Promise((resolve) => setTimeout(resolve, 500)); // the board's redraw
-  for (const name of ['a7', 'a8']) {
-    const at = await square(name);
-    await page.mouse.click(at.x, at.y);
-  }
+  await pause(500); // the board's redraw
+  await moveOnBoard(page, 'a7a8', 'click');
   await waitFor(page, 'the promotion dialog', () => document.querySelector('#board rect[data-piece="wn"]'), 5000);
-  const knight = await page.evaluate(() => {
-    const box = document.querySelector('#board rect[data-piece="wn"]').getBoundingClientRect();
+  const knight = await page.$eval('#board rect[data-piece="wn"]', (rect) => {
+    const box = rect.getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   });
   await page.mouse.click(knight.x, knight.y);
   await waitFor(page, "the promotion and Korvane's reply", () => window.korvanePage.history().length === 2, 20000);
-  const promoted = await page.evaluate(() => window.korvanePage.history());
+  const promoted = await pageCall(page, 'history');
   console.log(`set up 8/P6k/8/8/8/8/7P/K7 w: ${promoted.join(' ')}`);
-  if (promoted[0] !== 'a8=N') fault(`the promotion was ${promoted[0]}, not a8=N`);
+  check(promoted[0] === 'a8=N', `the promotion was ${promoted[0]}, not a8=N`);
   await page.click('#copy-fen');
-  const copied = await page.$eval('#export', (area) => area.value);
-  if (copied !== (await page.evaluate(() => window.korvanePage.fen()))) fault(`Copy FEN gave '${copied}'`);
+  check(await page.$eval('#export', (area) => area.value) === await pageCall(page, 'fen'), 'Copy FEN did not give the FEN');
   await page.click('#flip');
   await waitFor(page, 'the flipped board', () => document.getElementById('clock-bottom').dataset.side === 'b', 5000);
+  await page.click('#flip');
+
+  // ---- A PGN that cannot be read leaves the game as it was; a good one loads ----
+  const kept = await pageCall(page, 'history');
+  await page.$eval('#pgn-input', (area) => { area.value = '[Event "Bad"]\n\n1. e4 e5 2. Ke3 Nc6 *'; });
+  await page.click('#load-pgn');
+  const refusal = await status(page);
+  console.log(`bad PGN: ${refusal}`);
+  check(/line 3, column 13/.test(refusal) && refusal.includes('Ke3'), `the bad PGN's message does not say where: ${refusal}`);
+  check(JSON.stringify(await pageCall(page, 'history')) === JSON.stringify(kept), 'a bad PGN changed the game on the board');
+  await page.$eval('#pgn-input', (area, pgnText) => { area.value = pgnText; }, REVIEWED);
+  await page.click('#load-pgn');
+  await waitFor(page, 'the pasted game', () => window.korvanePage.history().join(' ') === 'e4 e5 Qh5 Nc6 Qxe5+ Nxe5 d4 Ng6', 5000);
+
+  // ---- Review: stopped part way (what was reviewed stays), then whole ----
+  await page.select('#review-limit', 'movetime 1000');
+  await page.click('#review');
+  await waitFor(page, 'the first reviewed move', () => Number(document.getElementById('review-progress').value) >= 1, 60000);
+  await page.click('#stop');
+  await waitFor(page, 'the review to stop', () => !window.korvanePage.reviewing(), 15000);
+  const partial = await page.evaluate(() => [document.getElementById('status').textContent, Number(document.getElementById('chart').dataset.points)]);
+  console.log(`review stopped: ${partial[0]} (${partial[1]} moves on the chart)`);
+  check(/stopped after \d/.test(partial[0]) && partial[1] >= 1, `the stopped review kept nothing: ${partial.join(', ')}`);
+  await page.select('#review-limit', 'depth 6');
+  await page.click('#review');
+  await waitFor(page, 'a reviewed move', () => Number(document.getElementById('review-progress').value) >= 1, 60000);
+  await checkResponsive(page, 'the review');
+  await waitFor(page, 'the review to finish', () => /^Review (done|stopped)/.test(document.getElementById('status').textContent), 300000);
+  console.log(`${await status(page)} ${await text(page, '#review-summary')}`);
+  const marks = await page.$$eval('#moves .move', (all) => all.map((m) => `${m.dataset.ply}:${m.querySelector('.mark')?.textContent || ''}`));
+  console.log(`marks: ${marks.join(' ')}`);
+  check(marks.includes(`${BLUNDER_PLY}:??`), `the planted blunder (move ${BLUNDER_PLY}) is not marked ??`);
+  check(await page.$$eval('#chart .chart-mark[data-mark="??"]', (all) => all.length) >= 1, 'the chart does not mark the blunder');
+  await page.click(`#moves .move[data-ply="${BLUNDER_PLY}"]`);
+  const note = await text(page, '#move-note');
+  console.log(`note on the blunder: ${note}`);
+  check(note.includes('Blunder') && note.includes('Better:'), 'the blunder does not show the better move');
+  await page.screenshot({ path: shot('review.png') });
+  await page.click('#copy-pgn');
+  const reviewed = await page.$eval('#export', (area) => area.value);
+  console.log(reviewed);
+  check(reviewed.includes('[%eval ') && reviewed.includes('Qxe5+ $4'), 'the exported PGN lacks [%eval ...] or the blunder\'s $4');
+  check(reviewed.includes('[White "Careless"]'), "the exported PGN lost the pasted game's headers");
+
+  // ---- Stepping through the moves: the move list and the arrow keys ----
+  await page.click('#moves .move[data-ply="3"]');
+  check(await pageCall(page, 'cursor') === 3, 'a click on the move list did not go to the move');
+  const steps = [['ArrowLeft', 2], ['ArrowLeft', 1], ['ArrowRight', 2], ['End', 8], ['ArrowRight', 8], ['Home', 0], ['ArrowLeft', 0]];
+  for (const [key, cursor] of steps) {
+    await page.keyboard.press(key);
+    check(await pageCall(page, 'cursor') === cursor, `${key} did not go to the position after ${cursor} moves`);
+  }
+  check(await pageCall(page, 'fen') === new Chess().fen(), 'Home did not show the start');
+
+  // ---- A reload with the network cut: the service worker's copy, and the game kept ----
+  await waitFor(page, 'the service worker', () => navigator.serviceWorker.controller !== null, 60000);
+  networkCut = true;
+  await page.setOfflineMode(true);
+  await page.reload();
+  await waitFor(page, 'the engine, offline', () => document.body.dataset.engine === 'ready', 60000);
+  const after = await page.evaluate(() => [window.korvanePage.history().join(' '), document.querySelectorAll('#moves .mark').length]);
+  console.log(`reloaded offline (${servedWhileCut} requests reached the server): ${after[0]}, ${after[1]} marks`);
+  check(after[0] === 'e4 e5 Qh5 Nc6 Qxe5+ Nxe5 d4 Ng6' && after[1] >= 1, 'the game and its review did not survive the reload');
+  await page.click('#analyse');
+  await waitFor(page, 'an analysis offline', () => document.querySelectorAll('#lines li').length >= 1, 60000);
+  await stopAnalysis(page);
+  await page.setOfflineMode(false);
+  networkCut = false;
+
+  // ---- A game at level 1 ----
+  await page.select('#level', '1');
+  await page.select('#control', '1+0');
+  await page.click('#new-white');
+  await playAgainstKorvane(page, ['d2d4', 'c2c4', 'b1c3', 'g1f3']);
+  check((await pageCall(page, 'sent')).includes('setoption name Skill Level value 1'), 'the level was not sent as Skill Level');
+  await page.screenshot({ path: shot('web.png') });
+  await page.close();
+
+  // ---- A phone: 390 x 844, a move by touch, nothing wider than the screen ----
+  const phone = await openPage({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await phone.goto(url);
+  await waitFor(phone, 'the engine on the phone', () => document.body.dataset.engine === 'ready');
+  await phone.select('#control', 'd3');
+  await phone.tap('#new-white');
+  await playAgainstKorvane(phone, ['e2e4'], () => 'tap');
+  const layout = await phone.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const outside = [...document.querySelectorAll('button, select, input, textarea, #board, progress')]
+      .filter((e) => e.offsetParent !== null && !e.closest('[hidden]'))
+      .filter((e) => { const r = e.getBoundingClientRect(); return r.left < -1 || r.right > width + 1; })
+      .map((e) => e.id || e.textContent.trim().slice(0, 20));
+    return { width, scroll: document.documentElement.scrollWidth, board: document.getElementById('board').getBoundingClientRect().width, outside };
+  });
+  console.log(`phone: ${JSON.stringify(layout)}`);
+  check(layout.scroll <= layout.width, `the phone page scrolls sideways (${layout.scroll} > ${layout.width})`);
+  check(layout.board >= layout.width - 60, `the board does not fill the phone's width (${layout.board} of ${layout.width})`);
+  check(!layout.outside.length, `controls out of the phone's screen: ${layout.outside.join(', ')}`);
+  await phone.screenshot({ path: shot('phone.png') });
+  await phone.close();
+  console.log(`screenshots in ${shots}: analysis.png ranked.png review.png web.png phone.png`);
 } catch (error) {
   if (!faults.length) fault(String(error && error.stack || error));
 } finally {
