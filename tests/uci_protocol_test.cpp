@@ -27,7 +27,10 @@ std::vector<std::string> words(const std::string& text) {
 TEST(UciGo, ClockAndLimitsBecomeRecordFieldsAndTimeLimits) {
     constexpr int64_t None = -1;
     constexpr ClockRule Host = ClockRule::Host, Engine = ClockRule::Engine;
-    constexpr int64_t Huge = MaxPlanMs - 50; // the capped clock less the overhead
+    // A capped clock with 50 ms of overhead: 200 ms in reserve, a thirtieth of the rest less the
+    // overhead, four times that, and the watchdog at half the clock above twice the overhead.
+    constexpr int64_t HugeSoft = (MaxPlanMs - 200) / 30 - 50, HugeHard = HugeSoft * 4;
+    constexpr int64_t HugeWatch = (MaxPlanMs - 100) / 2;
     struct Case {
         const char* go;
         bool black;
@@ -42,46 +45,50 @@ TEST(UciGo, ClockAndLimitsBecomeRecordFieldsAndTimeLimits) {
         bool untilStop;
     };
     const Case cases[] = {
-        // The host's rule: the engine runs without a limit; a thirtieth of the clock and most of the
-        // increment, at most four times that, at most half the clock.
-        {"wtime 10000 btime 10000 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 406, 1624, 9950, false},
-        {"wtime 800 btime 800 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 100, 375, 750, false},
-        {"wtime 60000", false, 50, Host, 0, 0, 0, 32767, 0, 1998, 7992, 59950, false},
-        {"wtime 60000 btime 2000 winc 0 binc 20", true, 50, Host, 0, 0, 0, 32767, 0, 80, 320, 1950, false},
-        {"wtime 1000 winc 100000000", false, 50, Host, 0, 0, 0, 32767, 0, 475, 475, 950, false},
-        // Moves to go share the clock, one share kept back.
-        {"wtime 300000 movestogo 40", false, 50, Host, 0, 0, 0, 32767, 0, 7315, 29260, 299950, false},
-        {"wtime 600000 btime 600000 movestogo 40", false, 0, Host, 0, 0, 0, 32767, 0, 14634, 58536, 600000, false},
-        {"wtime 3000 movestogo 1", false, 50, Host, 0, 0, 0, 32767, 0, 1475, 2212, 2950, false},
-        {"wtime 3000 movestogo 0", false, 50, Host, 0, 0, 0, 32767, 0, 98, 392, 2950, false},
+        // The host's rule: the engine runs without a limit. A reserve stays in hand (four overheads, and
+        // twenty increments up to 200 ms); of the rest a thirtieth and most of the increment less the
+        // overhead, at most four times that, at most half the rest; below the reserve what the increment
+        // brings back. The watchdog answers at half the clock above twice the overhead.
+        {"wtime 10000 btime 10000 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 351, 1404, 4950, false},
+        {"wtime 800 btime 800 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 45, 180, 350, false},
+        {"wtime 60000", false, 50, Host, 0, 0, 0, 32767, 0, 1943, 7772, 29950, false},
+        {"wtime 60000 btime 2000 winc 0 binc 20", true, 50, Host, 0, 0, 0, 32767, 0, 25, 100, 950, false},
+        {"wtime 1000 winc 100000000", false, 50, Host, 0, 0, 0, 32767, 0, 950, 950, 950, false},
+        {"wtime 1000 winc 10", false, 10, Host, 0, 0, 0, 32767, 0, 23, 92, 490, false},
+        {"wtime 100 winc 10", false, 10, Host, 0, 0, 0, 32767, 0, 0, 1, 40, false},
+        // Moves to go share the clock above the reserve, one share kept back.
+        {"wtime 300000 movestogo 40", false, 50, Host, 0, 0, 0, 32767, 0, 7312, 29248, 149950, false},
+        {"wtime 600000 btime 600000 movestogo 40", false, 0, Host, 0, 0, 0, 32767, 0, 14634, 58536, 300000, false},
+        {"wtime 3000 movestogo 1", false, 50, Host, 0, 0, 0, 32767, 0, 1400, 2100, 2100, false},
+        {"wtime 3000 movestogo 0", false, 50, Host, 0, 0, 0, 32767, 0, 43, 172, 1450, false},
         // A clock below the overhead, or none at all: stop as soon as depth 1 reports, and if it does not,
-        // when half the clock is gone.
-        {"wtime 30 winc 100", false, 50, Host, 0, 0, 0, 32767, 0, 0, 0, 15, false},
-        {"wtime -200 btime -200", false, 50, Host, 0, 0, 0, 32767, 0, 0, 0, 1, false},
+        // answer when a quarter of the clock is gone.
+        {"wtime 30 winc 100", false, 50, Host, 0, 0, 0, 32767, 0, 1, 1, 7, false},
+        {"wtime -200 btime -200", false, 50, Host, 0, 0, 0, 32767, 0, 0, 1, 1, false},
         // Huge clocks, beyond 64 bits too, are plenty of time.
-        {"wtime 9223372036854775807 btime 9223372036854775807", false, 50, Host, 0, 0, 0, 32767, 0, Huge / 30,
-         Huge / 30 * 4, Huge, false},
-        {"wtime 99999999999999999999", false, 50, Host, 0, 0, 0, 32767, 0, Huge / 30, Huge / 30 * 4, Huge, false},
-        {"wtime 10000000000000", false, 50, Host, 0, 0, 0, 32767, 0, Huge / 30, Huge / 30 * 4, Huge, false},
+        {"wtime 9223372036854775807 btime 9223372036854775807", false, 50, Host, 0, 0, 0, 32767, 0, HugeSoft, HugeHard,
+         HugeWatch, false},
+        {"wtime 99999999999999999999", false, 50, Host, 0, 0, 0, 32767, 0, HugeSoft, HugeHard, HugeWatch, false},
+        {"wtime 10000000000000", false, 50, Host, 0, 0, 0, 32767, 0, HugeSoft, HugeHard, HugeWatch, false},
         // The engine's rule: whole seconds in the record, and the watchdog on the real clock.
-        {"wtime 60000 btime 1000 winc 2000 binc 0", false, 50, Engine, 1, 59, 2, 32767, 0, None, 59950, 59950, false},
-        {"wtime 60000 btime 10500 winc 0 binc 1999", true, 50, Engine, 1, 10, 1, 32767, 0, None, 10450, 10450, false},
-        {"wtime 1049 btime 1049", false, 50, Engine, 1, 0, 0, 32767, 0, None, 999, 999, false},
-        {"wtime 600000 btime 600000 movestogo 40", false, 0, Engine, 1, 600, 0, 40, 0, None, 600000, 600000, false},
+        {"wtime 60000 btime 1000 winc 2000 binc 0", false, 50, Engine, 1, 59, 2, 32767, 0, None, 29950, 29950, false},
+        {"wtime 60000 btime 10500 winc 0 binc 1999", true, 50, Engine, 1, 10, 1, 32767, 0, None, 5200, 5200, false},
+        {"wtime 1049 btime 1049", false, 50, Engine, 1, 0, 0, 32767, 0, None, 474, 474, false},
+        {"wtime 600000 btime 600000 movestogo 40", false, 0, Engine, 1, 600, 0, 40, 0, None, 300000, 300000, false},
         // Under a second left: the increment rule, which keeps the engine's 0.1 s floor.
-        {"wtime 800 movestogo 5", false, 50, Engine, 1, 0, 0, 32767, 0, None, 750, 750, false},
-        {"wtime 30 winc 100", false, 50, Engine, 1, 0, 0, 32767, 0, None, 15, 15, false},
-        {"wtime 9223372036854775807", false, 50, Engine, 1, 604800, 0, 32767, 0, None, Huge, Huge, false},
+        {"wtime 800 movestogo 5", false, 50, Engine, 1, 0, 0, 32767, 0, None, 350, 350, false},
+        {"wtime 30 winc 100", false, 50, Engine, 1, 0, 0, 32767, 0, None, 7, 7, false},
+        {"wtime 9223372036854775807", false, 50, Engine, 1, 604800, 0, 32767, 0, None, HugeWatch, HugeWatch, false},
         // The other limits, the same under both rules.
         {"depth 5", false, 50, Host, 2, 0, 0, 32767, 5, None, None, None, false},
         {"depth 100", false, 50, Engine, 2, 0, 0, 32767, 63, None, None, None, false},
         {"depth 0", false, 50, Host, 2, 0, 0, 32767, 1, None, None, None, false},
-        {"depth 5 wtime 10000", false, 50, Host, 2, 0, 0, 32767, 5, None, 9950, 9950, false},
+        {"depth 5 wtime 10000", false, 50, Host, 2, 0, 0, 32767, 5, None, 4950, 4950, false},
         {"movetime 300", false, 50, Host, 0, 0, 0, 32767, 0, None, 250, None, false},
         {"movetime 20", false, 50, Engine, 0, 0, 0, 32767, 0, None, 1, None, false},
         {"movetime -9223372036854775808", false, 50, Host, 0, 0, 0, 32767, 0, None, 1, None, false},
-        {"movetime 9223372036854", false, 50, Host, 0, 0, 0, 32767, 0, None, Huge, None, false},
-        {"movetime 5000 wtime 2000", false, 50, Host, 0, 0, 0, 32767, 0, None, 1950, 1950, false},
+        {"movetime 9223372036854", false, 50, Host, 0, 0, 0, 32767, 0, None, MaxPlanMs - 50, None, false},
+        {"movetime 5000 wtime 2000", false, 50, Host, 0, 0, 0, 32767, 0, None, 950, 950, false},
         {"infinite", false, 50, Host, 0, 0, 0, 32767, 0, None, None, None, true},
         {"infinite wtime 2000", false, 50, Engine, 0, 0, 0, 32767, 0, None, None, None, true},
         {"", false, 50, Host, 0, 0, 0, 32767, 0, None, None, None, true},
@@ -235,4 +242,141 @@ TEST(SkillLevel, ChoosesAmongTheNearBestMovesOfTheDeepestIteration) {
         EXPECT_TRUE(next.depthCap == 0 || (next.depthCap >= settings.depthCap && next.marginCp < settings.marginCp))
             << level;
     }
+}
+
+namespace {
+
+// A machine for the time plan: how long depth 1 takes (mostly well under a millisecond, now and then a
+// tactical position of a tenth of a second, rarely over half a second), how much each iteration grows
+// over the one before, what the GUI's clock loses beyond the search (a few milliseconds, spikes of
+// tens of milliseconds on a loaded machine), and how long a stopped search takes to unwind. Drawn from
+// a fixed sequence, so the test is the same on every machine.
+class SimulatedMachine {
+public:
+    explicit SimulatedMachine(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    double depthOneMs() {
+        const double x = uniform(0, 1);
+        if (x < 0.5) return 0.3;
+        if (x < 0.9) return uniform(0.3, 4);
+        if (x < 0.99) return uniform(4, 60);
+        if (x < 0.998) return uniform(60, 120);
+        return uniform(300, 700);
+    }
+    double growth() { return uniform(3, 6); }
+    double lagMs() { return uniform(0, 1) < 0.95 ? uniform(0.5, 3) : uniform(10, 40); }
+    double unwindMs() { return uniform(0, 1) < 0.95 ? uniform(0, 1) : uniform(5, 25); }
+
+private:
+    double uniform(double low, double high) {
+        state_ ^= state_ << 13, state_ ^= state_ >> 7, state_ ^= state_ << 17;
+        return low + (high - low) * double(state_ >> 11) / double(uint64_t(1) << 53);
+    }
+    uint64_t state_;
+};
+
+struct GameResult {
+    bool flagged = false;
+    int64_t lowestClockMs = 0;
+    int unsearchedMoves = 0;
+};
+
+// One side's moves of a game by the clock, under the host's rules: an iteration is begun only if
+// stopAtIteration lets it, a search that has reported is stopped at the hard limit, and at the
+// watchdog the move goes out at once, searched or not. The clock loses each move's time and the GUI's
+// lag, and the unwinding of a stopped search delays the next move's start.
+GameResult playByTheClock(uint64_t seed, int64_t clockMs, int64_t incrementMs, int moves) {
+    SimulatedMachine machine(seed);
+    CostHistory costs;
+    ClockHistory clocks;
+    GameResult result{false, clockMs, 0};
+    double clock = double(clockMs), pendingUnwind = 0;
+    for (int move = 0; move < moves; ++move) {
+        const int64_t shown = int64_t(clock);
+        clocks.observe(2 * move, shown);
+        if (clocks.lastGain()) costs.lag(incrementMs - *clocks.lastGain());
+        std::vector<std::string> warnings;
+        const GoParameters go = parseGo(words("wtime " + std::to_string(shown) + " winc " + std::to_string(incrementMs)), 0, warnings);
+        const SearchPlan plan = planSearch(go, false, DefaultMoveOverheadMs, ClockRule::Host, costs.costs());
+        const double depthOne = machine.depthOneMs(), growth = machine.growth();
+        double spent = 0, iteration = depthOne;
+        std::vector<int64_t> starts = {0};
+        bool reported = false, stopped = false;
+        for (;;) {
+            const double end = spent + iteration;
+            if (!reported && end > double(*plan.lastResortMs)) {
+                spent = double(*plan.lastResortMs); // the watchdog's answer, unsearched
+                ++result.unsearchedMoves;
+                stopped = true;
+                break;
+            }
+            if (reported && end > double(*plan.hardMs)) {
+                spent = std::max(spent, double(*plan.hardMs));
+                stopped = true;
+                break;
+            }
+            spent = end;
+            if (!reported) costs.depthOne(int64_t(spent));
+            reported = true;
+            starts.push_back(int64_t(spent));
+            if (stopAtIteration(plan, starts)) break;
+            iteration *= growth;
+        }
+        clocks.spent(int64_t(spent));
+        clock -= spent + machine.lagMs() + pendingUnwind;
+        pendingUnwind = stopped ? machine.unwindMs() : 0;
+        if (stopped) costs.unwind(int64_t(pendingUnwind));
+        result.lowestClockMs = std::min(result.lowestClockMs, int64_t(clock));
+        if (clock <= 0) {
+            result.flagged = true;
+            return result;
+        }
+        clock += double(incrementMs);
+    }
+    return result;
+}
+
+} // namespace
+
+// At 1 s + 10 ms a move, and at other controls, the clock settles above the reserve instead of draining,
+// however slow depth 1 or the machine are at times; sudden death at a minute lasts a long game.
+TEST(UciTimePlan, TheClockNeverRunsOutAndSettlesAboveZero) {
+    struct Control {
+        int64_t clockMs, incrementMs;
+        int moves;
+    };
+    for (const Control control : {Control{1000, 10, 200}, Control{2000, 20, 200}, Control{10000, 100, 200},
+                                  Control{60000, 0, 120}}) {
+        int unsearched = 0, flagged = 0;
+        int64_t lowest = control.clockMs;
+        for (uint64_t game = 1; game <= 200; ++game) {
+            const GameResult result = playByTheClock(game, control.clockMs, control.incrementMs, control.moves);
+            flagged += result.flagged;
+            unsearched += result.unsearchedMoves;
+            lowest = std::min(lowest, result.lowestClockMs);
+        }
+        SCOPED_TRACE(std::to_string(control.clockMs) + "+" + std::to_string(control.incrementMs));
+        EXPECT_EQ(flagged, 0);
+        EXPECT_GT(lowest, 0);
+        // Moves answered before depth 1 reported: the rare depth 1 slower than the clock allows.
+        EXPECT_LT(unsearched, 200 * control.moves / 100) << "moves without a searched line";
+    }
+}
+
+// What moves have cost raises the overhead and the reserve.
+TEST(UciTimePlan, RecentCostsRaiseTheOverheadAndTheReserve) {
+    std::vector<std::string> warnings;
+    const GoParameters go = parseGo(words("wtime 5000 winc 50"), 0, warnings);
+    const SearchPlan plain = planSearch(go, false, 10, ClockRule::Host, {});
+    const SearchPlan laggy = planSearch(go, false, 10, ClockRule::Host, {0, 0, 40});
+    const SearchPlan slowStop = planSearch(go, false, 10, ClockRule::Host, {0, 40, 0});
+    const SearchPlan slowDepthOne = planSearch(go, false, 10, ClockRule::Host, {900, 0, 0});
+    EXPECT_LT(*laggy.softMs, *plain.softMs);
+    EXPECT_LT(*laggy.lastResortMs, *plain.lastResortMs);
+    EXPECT_EQ(*slowStop.softMs, *laggy.softMs);
+    EXPECT_LT(*slowDepthOne.softMs, *plain.softMs); // 1800 ms in reserve instead of 200
+    CostHistory history;
+    history.lag(30);
+    history.lag(5);
+    for (int i = 0; i < 31; ++i) history.lag(1);
+    EXPECT_EQ(history.costs().lagMs, 5); // the 30 is 33 moves old
 }

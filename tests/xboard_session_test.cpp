@@ -283,12 +283,16 @@ std::vector<Script> scripts() {
          NoErrors},
         {"a game at skill level 1", gameAsWhite({send("option Skill Level=1"), send("new"), send("level 0 0:10 0.1")}),
          NoErrors},
+        // Each in a fresh program, before any move has cost anything: 200 ms in reserve, a thirtieth of
+        // the rest and 3/4 of the increment less the 10 ms overhead; four times that.
         {"the clock rule in the planner's remarks",
          {send("new"), send("level 0 0:10 0.1"), send("time 1000"), send("otim 1000"), send("usermove e2e4"),
-          expect("soft limit 406 ms$|hard limit of 1624 ms$"), expect("^move "),
-          // Three moves in the control, at move 1 of it: (3000 - 50) / 4.
-          send("new"), send("level 3 0:03 0"), send("time 300"), send("otim 300"), send("usermove e2e4"),
-          expect("soft limit 737 ms$|hard limit of 1475 ms$"), expect("^move ")},
+          expect("soft limit 391 ms$|hard limit of 1564 ms$"), expect("^move ")},
+         NoErrors},
+        // Three moves in the control, at move 1 of it: (3000 - 40) / 4, at most half of it.
+        {"moves to go in the planner's remarks",
+         {send("new"), send("level 3 0:03 0"), send("time 300"), send("otim 300"), send("usermove e2e4"),
+          expect("soft limit 740 ms$|hard limit of 1480 ms$"), expect("^move ")},
          NoErrors},
         {"force, undo and remove",
          {send("new"), send("force"), send("undo"), expect("^Error (no move to undo): undo$"),

@@ -29,38 +29,60 @@ bool sameMove(const chess::Move& a, const chess::Move& b) {
     return a.from == b.from && a.to == b.to && a.promotion == b.promotion;
 }
 
+// The position without its move counters, which do not change what is searched.
+std::string setupOf(const chess::Board& board) {
+    std::string fen = board.fen();
+    for (int fields = 0; fields < 2; ++fields) fen.erase(fen.find_last_of(' '));
+    return fen;
+}
+
+std::optional<chess::Move> legalMatch(const std::vector<chess::Move>& legal, const chess::Move& move) {
+    for (const chess::Move& candidate : legal)
+        if (sameMove(candidate, move)) return candidate;
+    return std::nullopt;
+}
+
 } // namespace
 
 // One search: what it was asked, and what its notifications have told so far.
 struct SearchCore::Search {
     Search(const chess::Board& position, const chess::GameRecord& game, const SearchLimits& asked)
-        : board(position), record(game), limits(asked) {}
+        : board(position), legal(position.legalMoves()), record(game), limits(asked) {}
 
     chess::Board board;
+    std::vector<chess::Move> legal;
     chess::GameRecord record;
     SearchLimits limits;
+    // The move the last search expected to answer here, if the opponent played the reply it expected.
+    std::optional<chess::Move> expected;
     // The go, and the start of the time plan: the go, or the ponderhit.
     Clock::time_point start;
     Clock::time_point planStart;
     std::vector<Clock::time_point> iterationStarts;
 
     // The search's own thread only.
-    int lastDepth = 0;
-    int selectiveDepth = 0;
     uint64_t nodesAtStart = 0;
-    uint32_t rankedUpdates = 0; // the root tables' update count when the last ranking went out
-    bool reportedHere = false;
+    uint32_t rankedUpdates = 0;   // the root tables' update count when the last ranking went out
+    uint32_t snapshotUpdates = 0; // and when the last snapshot was taken
     bool nodeStopSent = false;
-    chess::Move best;
 
     // Under the state mutex.
+    int lastDepth = 0;
+    int selectiveDepth = 0; // the deepest of the whole search
     bool reported = false;
+    chess::Move best;
+    // The root moves as the search thread last copied them, for an answer given while it runs.
+    std::vector<RootReport> snapshot;
     bool stopWanted = false; // a stop by the protocol, the node limit or the mate limit
     bool hostStop = false;   // the time rule as an iteration begins
     bool forceStop = false;
     bool stopping = false;
+    bool answerDue = false;  // the watchdog has passed: the move goes out now
+    bool answered = false;   // it has gone out; the search's own end says nothing more
     bool abandoned = false;
     bool ponderHit = false;
+    std::optional<Clock::time_point> stopSent;
+    std::optional<Clock::time_point> answeredAt;
 
     bool pondering() const { return limits.ponder && !ponderHit; }
 };
@@ -130,7 +152,18 @@ SearchCore::Work SearchCore::pendingWork() {
 
 bool SearchCore::searchWaitsForStop() {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    return running_ && work_ == Work::Search && (search_->limits.plan.untilStop || search_->pondering());
+    return running_ && work_ == Work::Search && !search_->answered &&
+           (search_->limits.plan.untilStop || search_->pondering());
+}
+
+uci::MoveCosts SearchCore::moveCosts() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return costs_.costs();
+}
+
+void SearchCore::recordLag(int64_t ms) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    costs_.lag(ms);
 }
 
 void SearchCore::resetEngine() {
@@ -156,6 +189,8 @@ void SearchCore::startSearch(const chess::Game& game, const SearchLimits& limits
     search->start = search->planStart = Clock::now();
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
+        if (expectation_ && expectation_->setup == setupOf(search->board))
+            search->expected = legalMatch(search->legal, expectation_->answer);
         search_ = std::move(search);
         work_ = Work::Search;
         running_ = true;
@@ -287,26 +322,32 @@ void SearchCore::runSearch() {
         RootMoveFilter[RootMoveFilterCount++] = LineMove{move.from, move.to, move.flags, move.promotion};
     }
     search.nodesAtStart = SearchNodes;
+    search.snapshotUpdates = RootUpdates;
     liveNodes_.store(0, std::memory_order_relaxed);
     searching_ = true;
     Eng9(search.record.data());
     searching_ = false;
     RootMoveFilterCount = 0;
+    const Clock::time_point returned = Clock::now();
 
-    SearchOutcome outcome = outcomeOf(search);
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    if (search.stopSent) costs_.unwind(millisecondsBetween(*search.stopSent, returned));
+    if (search.answered) {
+        // The move went out at the watchdog; the search has unwound since.
+        running_ = false;
+        lock.unlock();
+        stateChanged_.notify_all();
+        return;
+    }
+    SearchOutcome outcome = outcomeOf(search, readRoots(), false);
     if (search.limits.multiPv > 1 && !outcome.roots.empty() && RootUpdates != search.rankedUpdates) {
         const size_t shown = std::min(outcome.roots.size(), size_t(search.limits.multiPv));
         listener_->ranking(outcome.stats, {outcome.roots.begin(), outcome.roots.begin() + long(shown)});
     }
-    bool hold = false;
-    {
-        // Abandoned or not is settled here, with the end of the work, so a late abandon cannot miss it.
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        outcome.abandoned = search.abandoned;
-        hold = !outcome.abandoned && mustHold(search);
-        if (hold) held_ = outcome;
-        running_ = false;
-    }
+    const bool hold = !outcome.abandoned && mustHold(search);
+    if (hold) held_ = outcome;
+    running_ = false;
+    lock.unlock();
     stateChanged_.notify_all();
     if (!hold) listener_->searchFinished(outcome);
 }
@@ -316,51 +357,69 @@ bool SearchCore::mustHold(const Search& search) const {
     return (search.limits.plan.untilStop || search.pondering()) && !search.stopWanted && !search.forceStop;
 }
 
-SearchOutcome SearchCore::outcomeOf(Search& search) {
+SearchOutcome SearchCore::outcomeOf(Search& search, const std::vector<RootReport>& roots, bool early) {
     SearchOutcome outcome;
-    const std::vector<chess::Move> legal = search.board.legalMoves();
-    if (legal.empty()) {
-        outcome.stats = stats(search);
-        return outcome;
-    }
+    outcome.abandoned = search.abandoned;
+    outcome.stats.depth = search.lastDepth;
+    // Read from the engine on its own thread; a move given at the watchdog has what the clock reads saw.
+    outcome.stats.selectiveDepth = early ? search.selectiveDepth : std::max(search.selectiveDepth, int(SelectiveDepth));
+    outcome.stats.nodes = early ? liveNodes_.load(std::memory_order_relaxed) : SearchNodes - search.nodesAtStart;
+    outcome.stats.elapsedMs = std::max<int64_t>(millisecondsBetween(search.start, Clock::now()), 0);
+    if (search.legal.empty()) return outcome;
+
+    // The move: the engine's last report; else the best of the root moves searched so far; else the
+    // move the last search expected to answer the reply that came; else a legal move.
     std::string why;
-    const auto match = std::find_if(legal.begin(), legal.end(), [&](const chess::Move& move) {
-        return search.reportedHere && sameMove(move, search.best);
-    });
-    if (match != legal.end()) {
-        outcome.move = *match;
-    } else {
-        outcome.move = legal.front();
-        const std::string played = chess::moveToUci(legal.front());
-        why = search.reportedHere ? "the engine's move " + chess::moveToUci(search.best) + " is not legal here; playing " +
-                                        played
-                                  : "the engine reported no move; playing " + played;
+    if (search.reported) outcome.move = legalMatch(search.legal, search.best);
+    if (search.reported && !outcome.move)
+        why = "the engine's move " + chess::moveToUci(search.best) + " is not legal here";
+    if (!outcome.move) {
+        const RootReport* best = nullptr;
+        size_t searched = 0;
+        for (const RootReport& root : roots) {
+            if (root.depth == 0 || !legalMatch(search.legal, root.move)) continue;
+            ++searched;
+            if (best == nullptr || root.value > best->value) best = &root;
+        }
+        const std::string count = std::to_string(searched) + " of " + std::to_string(search.legal.size());
+        if (best != nullptr) {
+            outcome.move = legalMatch(search.legal, best->move);
+            outcome.showLine = true;
+            why = (why.empty() ? "no move reported yet" : why) + "; playing the best of the " + count +
+                  " root moves searched, " + chess::moveToUci(*outcome.move);
+        } else if (search.expected) {
+            outcome.move = search.expected;
+            why = (why.empty() ? "no move reported yet" : why) + "; playing " + chess::moveToUci(*outcome.move) +
+                  ", which the last search expected after the reply that came";
+        } else {
+            outcome.move = search.legal.front();
+            why = (why.empty() ? "the engine reported no move" : why) + "; playing " + chess::moveToUci(*outcome.move);
+        }
     }
-    outcome.roots = rankRootMoves(readRoots(), outcome.move);
-    if (const std::optional<size_t> pick = chooseSkillMove(outcome.roots, search.limits.skillLevel, random_)) {
-        std::rotate(outcome.roots.begin(), outcome.roots.begin() + long(*pick), outcome.roots.begin() + long(*pick) + 1);
-        outcome.chosenBySkill = *pick != 0;
-        for (const chess::Move& move : legal)
-            if (sameMove(move, outcome.roots.front().move)) outcome.move = move;
+    outcome.roots = rankRootMoves(roots, outcome.move);
+    if (!early) {
+        if (const std::optional<size_t> pick = chooseSkillMove(outcome.roots, search.limits.skillLevel, random_)) {
+            std::rotate(outcome.roots.begin(), outcome.roots.begin() + long(*pick),
+                        outcome.roots.begin() + long(*pick) + 1);
+            outcome.showLine = *pick != 0;
+            outcome.move = legalMatch(search.legal, outcome.roots.front().move);
+        }
     }
-    if (!outcome.roots.empty() && sameMove(outcome.roots.front().move, *outcome.move) &&
-        outcome.roots.front().line.size() > 1) {
+    const bool lineFits = !outcome.roots.empty() && sameMove(outcome.roots.front().move, *outcome.move);
+    if (lineFits && outcome.roots.front().line.size() > 1) {
         chess::Board after = search.board;
         after.apply(*outcome.move);
-        const chess::Move reply = outcome.roots.front().line[1];
-        for (const chess::Move& move : after.legalMoves())
-            if (sameMove(move, reply)) outcome.ponder = move;
+        const std::vector<chess::Move>& line = outcome.roots.front().line;
+        outcome.ponder = legalMatch(after.legalMoves(), line[1]);
+        // What to answer if the opponent plays the reply the line expects.
+        if (outcome.ponder && line.size() > 2) {
+            after.apply(*outcome.ponder);
+            expectation_ = Expectation{setupOf(after), line[2]};
+        }
     }
-    outcome.stats = stats(search);
-    outcome.stats.selectiveDepth = std::max(search.selectiveDepth, int(SelectiveDepth));
     // The depth and line the move comes from.
-    if (!outcome.roots.empty() && outcome.roots.front().depth > 0) outcome.stats.depth = outcome.roots.front().depth;
-    bool abandoned = false;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        abandoned = search.abandoned;
-    }
-    if (!why.empty() && !abandoned) listener_->remark(why);
+    if (lineFits && outcome.roots.front().depth > 0) outcome.stats.depth = outcome.roots.front().depth;
+    if (!why.empty() && !outcome.abandoned) listener_->remark(why);
     return outcome;
 }
 
@@ -388,51 +447,45 @@ std::vector<RootReport> SearchCore::readRoots() const {
     return roots;
 }
 
-std::optional<RootReport> SearchCore::readRoot(const chess::Move& move) const {
-    for (RootReport& root : readRoots())
-        if (sameMove(root.move, move)) return root;
-    return std::nullopt;
+void SearchCore::reportRanking(Search& search, const std::vector<RootReport>& roots) {
+    const std::vector<RootReport> ranked =
+        rankRootMoves(roots, search.reported ? std::optional<chess::Move>(search.best) : std::nullopt);
+    const size_t shown = std::min(ranked.size(), size_t(search.limits.multiPv));
+    listener_->ranking(stats(search), {ranked.begin(), ranked.begin() + long(shown)});
+    search.rankedUpdates = RootUpdates;
 }
 
-void SearchCore::reportRanking(Search& search) {
-    const std::vector<RootReport> ranked =
-        rankRootMoves(readRoots(), search.reportedHere ? std::optional<chess::Move>(search.best) : std::nullopt);
-    const size_t shown = std::min(ranked.size(), size_t(search.limits.multiPv));
-    SearchStats now = stats(search);
-    listener_->ranking(now, {ranked.begin(), ranked.begin() + long(shown)});
-    search.rankedUpdates = RootUpdates;
+void SearchCore::sendStopLocked(Search& search) {
+    if (!search.stopSent) search.stopSent = Clock::now();
+    stopEngine();
 }
 
 void SearchCore::receive(int32_t code, const uint8_t* record) {
     if (!searching_ || !search_) return;
     Search& search = *search_;
     const Notification n = decodeNotification(code, 0, 0, record);
+    // The reports and a move given at the watchdog go out one at a time: once the move is out, the
+    // search has nothing more to say.
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (search.answered) return;
     search.selectiveDepth = std::max(search.selectiveDepth, int(SelectiveDepth));
     if (n.code == NOTIFY_DEPTH) {
         // The iteration before has ended: its ranking goes out before the new one begins.
-        if (search.limits.multiPv > 1 && n.depth > 1 && RootUpdates != search.rankedUpdates) reportRanking(search);
+        if (search.limits.multiPv > 1 && n.depth > 1 && RootUpdates != search.rankedUpdates)
+            reportRanking(search, readRoots());
         const Clock::time_point now = Clock::now();
         search.iterationStarts.push_back(now);
-        bool pondering = false;
-        Clock::time_point planStart;
-        {
-            std::lock_guard<std::mutex> lock(stateMutex_);
-            pondering = search.pondering();
-            planStart = search.planStart;
-        }
         search.lastDepth = n.depth;
-        if (!pondering) {
+        if (!search.pondering()) {
             std::vector<int64_t> startsMs;
-            for (const Clock::time_point& at : search.iterationStarts) startsMs.push_back(millisecondsBetween(planStart, at));
+            for (const Clock::time_point& at : search.iterationStarts)
+                startsMs.push_back(millisecondsBetween(search.planStart, at));
             if (const std::optional<std::string> why = uci::stopAtIteration(search.limits.plan, startsMs)) {
                 // No line for an iteration that is stopped as it begins. Eng3 is a single store, safe
                 // from inside a notification: the search sees it at its next poll.
                 listener_->remark(*why);
-                stopEngine();
-                {
-                    std::lock_guard<std::mutex> lock(stateMutex_);
-                    search.hostStop = true;
-                }
+                search.hostStop = true;
+                sendStopLocked(search);
                 stateChanged_.notify_all();
                 return;
             }
@@ -445,20 +498,19 @@ void SearchCore::receive(int32_t code, const uint8_t* record) {
     } else if (n.code == NOTIFY_BEST_MOVE) {
         const HostMoveBytes& m = n.line;
         search.best = chess::Move{m.from, m.to, m.flags, m.promotion};
-        search.reportedHere = true;
-        RootReport report;
-        if (const std::optional<RootReport> root = readRoot(search.best)) report = *root;
-        else report = RootReport{search.best, n.scoreValue, search.lastDepth, {search.best}};
+        RootReport report{search.best, n.scoreValue, search.lastDepth, {search.best}};
+        for (RootReport& root : readRoots())
+            if (sameMove(root.move, search.best)) report = root;
+        if (!search.reported) costs_.depthOne(millisecondsBetween(search.start, Clock::now()));
+        search.reported = true;
         listener_->bestMove(stats(search), report);
         const bool mateFound = search.limits.mateMoves && n.scoreKind == 2 && n.scoreValue > 0 &&
                                n.scoreValue <= *search.limits.mateMoves;
-        {
-            std::lock_guard<std::mutex> lock(stateMutex_);
-            search.reported = true;
-            if (mateFound) search.stopWanted = true;
+        if (mateFound) {
+            search.stopWanted = true;
+            sendStopLocked(search);
         }
         stateChanged_.notify_all();
-        if (mateFound) stopEngine();
     }
 }
 
@@ -466,40 +518,66 @@ void SearchCore::searchTick() {
     if (!searching_ || !search_) return;
     Search& search = *search_;
     liveNodes_.store(SearchNodes - search.nodesAtStart, std::memory_order_relaxed);
-    if (!search.limits.nodes || !search.reportedHere || search.nodeStopSent) return;
-    if (SearchNodes - search.nodesAtStart < *search.limits.nodes) return;
-    search.nodeStopSent = true;
-    {
+    // A copy of the root moves for a move given at the watchdog, taken as their values change.
+    if (RootUpdates != search.snapshotUpdates) {
+        std::vector<RootReport> roots = readRoots();
         std::lock_guard<std::mutex> lock(stateMutex_);
-        search.stopWanted = true;
+        search.snapshot = std::move(roots);
+        search.snapshotUpdates = RootUpdates;
     }
+    if (!search.limits.nodes || search.nodeStopSent) return;
+    if (SearchNodes - search.nodesAtStart < *search.limits.nodes) return;
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!search.reported) return;
+    search.nodeStopSent = true;
+    search.stopWanted = true;
+    sendStopLocked(search);
     stateChanged_.notify_all();
-    stopEngine();
 }
 
-bool SearchCore::checkStop(Clock::time_point now) {
+SearchCore::StopAction SearchCore::checkStop(Clock::time_point now) {
     std::lock_guard<std::mutex> lock(stateMutex_);
     return checkStopLocked(now);
 }
 
-bool SearchCore::checkStopLocked(Clock::time_point now) {
-    if (!running_ || work_ != Work::Search) return false;
+SearchCore::StopAction SearchCore::checkStopLocked(Clock::time_point now) {
+    if (!running_ || work_ != Work::Search) return StopAction::None;
     Search& search = *search_;
-    if (search.stopping) return true;
     const uci::SearchPlan& plan = search.limits.plan;
     const bool pondering = search.pondering();
     const auto reached = [&](const std::optional<int64_t>& ms) {
         return !pondering && ms && now >= search.planStart + std::chrono::milliseconds(*ms);
     };
-    // Stop once depth 1 has given a searched move, unless the GUI's clock is about to run out.
-    const bool wanted = search.stopWanted || search.hostStop || reached(plan.hardMs);
-    search.stopping = search.forceStop || (wanted && search.reported) || reached(plan.lastResortMs);
-    if (!search.stopping) return false;
-    if (!search.reported && !search.forceStop)
-        listener_->remark("no move reported yet, stopped with the clock about to run out");
-    else if (!search.stopWanted && !search.hostStop && !search.forceStop)
-        listener_->remark("stopped at the hard limit of " + std::to_string(*plan.hardMs) + " ms");
-    return true;
+    // At the watchdog the move goes out at once, with what the search knows, without waiting for the
+    // engine to unwind.
+    if (!search.answered && !search.abandoned && reached(plan.lastResortMs)) search.answerDue = true;
+    if (!search.stopping) {
+        // Stop once depth 1 has given a searched move, unless the GUI's clock is about to run out.
+        const bool wanted = search.stopWanted || search.hostStop || reached(plan.hardMs);
+        search.stopping = search.forceStop || (wanted && search.reported) || search.answerDue;
+        if (!search.stopping) return StopAction::None;
+        if (!search.stopSent) search.stopSent = now;
+        // A move given at the watchdog says itself where it comes from.
+        if (!search.stopWanted && !search.hostStop && !search.forceStop && !search.answerDue)
+            listener_->remark("stopped at the hard limit of " + std::to_string(*plan.hardMs) + " ms");
+    }
+    return search.answerDue && !search.answered ? StopAction::StopAndAnswer : StopAction::Stop;
+}
+
+void SearchCore::answerNow() {
+    std::optional<SearchOutcome> outcome;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (!running_ || work_ != Work::Search || search_->answered || !search_->answerDue) return;
+        Search& search = *search_;
+        search.answered = true;
+        search.answeredAt = Clock::now();
+        // A depth 1 cut short took at least this long.
+        if (!search.reported) costs_.depthOne(millisecondsBetween(search.start, *search.answeredAt));
+        outcome = outcomeOf(search, search.snapshot, true);
+    }
+    stateChanged_.notify_all();
+    listener_->searchFinished(*outcome);
 }
 
 Clock::time_point SearchCore::nextDeadlineLocked() {

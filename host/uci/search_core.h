@@ -71,8 +71,10 @@ struct SearchOutcome {
     std::optional<chess::Move> ponder;
     // Ended by abandon(): the protocol plays no move.
     bool abandoned = false;
-    // The move was chosen at a skill level below the full engine's; it heads the roots.
-    bool chosenBySkill = false;
+    // The move was not the engine's last report (chosen at a skill level below the full engine's, or
+    // the best of the root moves searched before depth 1 reported) and has a searched line, which heads
+    // the roots: the protocol shows it before the move.
+    bool showLine = false;
     SearchStats stats;
     // Every root move as the search left it, in report order (see rankRootMoves).
     std::vector<RootReport> roots;
@@ -144,6 +146,10 @@ public:
     // The opponent played the expected move: the time plan runs from now. False when no ponder search
     // runs.
     bool ponderHit();
+    // What moves have cost of late (depth 1, unwinding after a stop), with the GUI's lag as the
+    // protocol measures it from the clock it sends.
+    uci::MoveCosts moveCosts();
+    void recordLag(int64_t ms);
     // The nodes the running search has searched so far, from any thread (as of the engine's last clock
     // read).
     uint64_t nodesSearched() const { return liveNodes_.load(std::memory_order_relaxed); }
@@ -154,10 +160,15 @@ protected:
     // For the drivers. The work that startSearch or startPerft set up, run on the calling thread.
     virtual void launch() = 0;
     void runWork();
-    // Checks the time rules and stop requests of a running search at the moment now: true while the
-    // engine is to be asked to stop (again: a stop that lands before Eng9 has cleared its flag is lost).
-    bool checkStop(Clock::time_point now);
-    bool checkStopLocked(Clock::time_point now);
+    // Checks the time rules and stop requests of a running search at the moment now: whether the engine
+    // is to be asked to stop (again and again: a stop that lands before Eng9 has cleared its flag is
+    // lost), and whether the watchdog has passed, so that the move must go out now (answerNow).
+    enum class StopAction { None, Stop, StopAndAnswer };
+    StopAction checkStop(Clock::time_point now);
+    StopAction checkStopLocked(Clock::time_point now);
+    // Gives the move at once, from what the search has reported or searched so far, without waiting
+    // for the engine to unwind; the search's own end then says nothing more. From any thread.
+    void answerNow();
     // The next moment checkStop has something to decide by the clock; max() when none. Under the state
     // mutex.
     Clock::time_point nextDeadlineLocked();
@@ -185,15 +196,23 @@ protected:
 private:
     struct Search;
 
+    // What the last search expected: in the position after its move and the reply it expected, the
+    // move to answer with.
+    struct Expectation {
+        std::string setup;
+        chess::Move answer;
+    };
+
     void runSearch();
     void runPerft();
     void receive(int32_t code, const uint8_t* record);
     SearchStats stats(const Search& search) const;
-    std::optional<RootReport> readRoot(const chess::Move& move) const;
     std::vector<RootReport> readRoots() const;
-    void reportRanking(Search& search);
-    SearchOutcome outcomeOf(Search& search);
+    // Under the state mutex.
+    void reportRanking(Search& search, const std::vector<RootReport>& roots);
+    SearchOutcome outcomeOf(Search& search, const std::vector<RootReport>& roots, bool early);
     bool mustHold(const Search& search) const;
+    void sendStopLocked(Search& search);
     static int32_t onNotification(void* context, int32_t code, int32_t hostParam1, int32_t hostParam2,
                                   void* record);
 
@@ -213,6 +232,8 @@ private:
     // Eng9 runs: set and read on the search's thread only.
     bool searching_ = false;
     std::optional<SearchOutcome> held_;
+    std::optional<Expectation> expectation_;
+    uci::CostHistory costs_;
 };
 
 } // namespace frontend

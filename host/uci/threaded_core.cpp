@@ -67,9 +67,11 @@ void ThreadedCore::endOfInput() {
 void ThreadedCore::supervise() {
     std::unique_lock<std::mutex> lock(stateMutex_);
     while (running_) {
-        if (checkStopLocked(Clock::now())) {
+        const StopAction action = checkStopLocked(Clock::now());
+        if (action != StopAction::None) {
             lock.unlock();
             stopEngine();
+            if (action == StopAction::StopAndAnswer) answerNow();
             lock.lock();
             stateChanged_.wait_for(lock, StopRepeat);
             continue;

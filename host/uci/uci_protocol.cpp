@@ -23,6 +23,11 @@ constexpr int64_t SuddenDeathMoves = 30;
 constexpr int64_t MaxSharedMoves = 50;
 // The most an iteration is expected to grow over the one before it.
 constexpr int64_t MaxGrowth = 10;
+// The watchdog answers this long before the clock less the overhead runs out.
+constexpr int64_t WatchdogMarginMs = 5;
+// By the clock with an increment, the host keeps this many increments in hand, at most the bound.
+constexpr int64_t ReserveIncrements = 20;
+constexpr int64_t MaxIncrementReserveMs = 200;
 
 int64_t capMs(int64_t ms) { return std::clamp<int64_t>(ms, 0, MaxPlanMs); }
 
@@ -104,14 +109,17 @@ GoParameters parseGo(const std::vector<std::string>& tokens, size_t first, std::
     return go;
 }
 
-SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOverheadMs, ClockRule rule) {
+SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOverheadMs, ClockRule rule,
+                      const MoveCosts& costs) {
     SearchPlan plan;
     const std::optional<int64_t>& clock = blackToMove ? go.blackTime : go.whiteTime;
     const std::optional<int64_t>& increment = blackToMove ? go.blackIncrement : go.whiteIncrement;
     // A GUI may send a negative time once the flag has fallen; count it as none left.
     const int64_t clockMs = clock ? capMs(*clock) : 0;
     const int64_t incrementMs = capMs(increment.value_or(0));
-    const int64_t overheadMs = capMs(moveOverheadMs);
+    // What a move costs beyond the search: the overhead set, or more when this machine and GUI have
+    // shown more.
+    const int64_t overheadMs = std::max({capMs(moveOverheadMs), capMs(costs.lagMs), capMs(costs.unwindMs)});
     const bool byClock = clock && !go.infinite;
 
     if (go.depth) {
@@ -132,28 +140,41 @@ SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOver
     plan.untilStop = go.infinite || (!go.depth && !go.moveTime && !clock && !go.nodes && !go.mate);
 
     if (byClock) {
-        // The watchdog on the GUI's clock: the time left less the overhead, but at least half the time
-        // left, so that a clock below the overhead still leaves depth 1 a chance to report.
-        plan.lastResortMs = std::max({clockMs - overheadMs, clockMs / 2, int64_t(1)});
-        plan.hardMs = plan.lastResortMs;
+        // The watchdog on the GUI's clock: the host answers then, with what the search knows, whether
+        // depth 1 has reported or not. It waits for depth 1 up to half of what is left above twice the
+        // overhead, never past the clock less the overhead and a safety margin; a clock below that
+        // still gives depth 1 a quarter of it.
+        const int64_t watchdog = std::max({std::min(clockMs - overheadMs - WatchdogMarginMs, (clockMs - 2 * overheadMs) / 2),
+                                           clockMs / 4, int64_t(1)});
+        plan.lastResortMs = watchdog;
+        plan.hardMs = watchdog;
         if (rule == ClockRule::Host && !go.depth && !go.moveTime) {
-            const int64_t available = std::max<int64_t>(clockMs - overheadMs, 0);
             int64_t soft = 0;
             int64_t cap = 0;
             if (go.movesToGo && *go.movesToGo > 0) {
                 // The time is shared over the moves to go, with one share kept back as a margin for the
-                // last of them.
+                // last of them, and a reserve for what moves cost beyond the search.
+                const int64_t reserve = std::max(4 * overheadMs, 2 * capMs(costs.depthOneMs));
+                const int64_t available = std::max<int64_t>(clockMs - reserve, 0);
                 const int64_t moves = std::min<int64_t>(*go.movesToGo, MaxSharedMoves);
                 soft = available / (moves + 1) + incrementMs * 3 / 4;
                 cap = moves == 1 ? available * 3 / 4 : available / 2;
             } else {
-                // The rest of the game: as if SuddenDeathMoves moves remained, and most of the increment.
-                // A clock that falls settles where a move costs about the increment.
-                soft = available / SuddenDeathMoves + incrementMs * 3 / 4;
+                // The rest of the game, as if SuddenDeathMoves moves remained, and most of the increment
+                // less the overhead. A reserve stays in hand: enough for a slow depth 1 and for the
+                // machine's worst delays of late, and with an increment up to ReserveIncrements of it.
+                // A clock that falls settles at the reserve, where a move costs less than the increment.
+                const int64_t reserve = std::max({4 * overheadMs, 2 * capMs(costs.depthOneMs),
+                                                  std::min(ReserveIncrements * incrementMs, MaxIncrementReserveMs)});
+                const int64_t available = std::max<int64_t>(clockMs - reserve, 0);
+                soft = std::max<int64_t>(available / SuddenDeathMoves + incrementMs * 3 / 4 - overheadMs, 0);
                 cap = available / 2;
             }
-            plan.hardMs = std::min(soft * 4, cap);
+            // Below the reserve a move may still take what the increment brings back, less the overhead.
+            const int64_t floor = std::min(std::max<int64_t>(incrementMs - overheadMs, 1), std::max<int64_t>(clockMs - overheadMs, 1));
+            plan.hardMs = std::max(std::min(soft * 4, cap), floor);
             plan.softMs = std::min(soft, *plan.hardMs);
+            plan.lastResortMs = std::max(watchdog, *plan.hardMs);
         }
     }
     if (go.moveTime) {
@@ -189,8 +210,10 @@ std::optional<std::string> stopAtIteration(const SearchPlan& plan, const std::ve
 
 std::optional<int64_t> ClockHistory::observe(int ply, int64_t clockMs) {
     clockMs = capMs(clockMs);
+    lastGain_.reset();
     if (known_ && ply == ply_ + 2) {
-        gains_.push_back(std::max<int64_t>(clockMs - (clockMs_ - spentMs_), 0));
+        lastGain_ = clockMs - (clockMs_ - spentMs_);
+        gains_.push_back(std::max<int64_t>(*lastGain_, 0));
         if (gains_.size() > 3) gains_.erase(gains_.begin());
     } else {
         gains_.clear();
@@ -201,6 +224,18 @@ std::optional<int64_t> ClockHistory::observe(int ply, int64_t clockMs) {
     spentMs_ = 0;
     if (gains_.empty()) return std::nullopt;
     return *std::min_element(gains_.begin(), gains_.end());
+}
+
+void CostHistory::add(std::vector<int64_t>& recent, int64_t ms) {
+    recent.push_back(std::max<int64_t>(ms, 0));
+    if (recent.size() > Kept) recent.erase(recent.begin());
+}
+
+MoveCosts CostHistory::costs() const {
+    const auto largest = [](const std::vector<int64_t>& recent) {
+        return recent.empty() ? 0 : *std::max_element(recent.begin(), recent.end());
+    };
+    return {largest(depthOne_), largest(unwind_), largest(lag_)};
 }
 
 std::string scoreText(int32_t value) {

@@ -11,7 +11,7 @@
 
 namespace uci {
 
-constexpr int64_t DefaultMoveOverheadMs = 50;
+constexpr int64_t DefaultMoveOverheadMs = 10;
 constexpr int64_t MaxMoveOverheadMs = 5000;
 
 struct GoParameters {
@@ -56,8 +56,32 @@ struct SearchPlan {
     bool untilStop = false;
 };
 
+// What a move really costs on this machine and with this GUI, from the recent moves: the most a depth 1
+// took, the most a stop took to unwind, and the most the GUI's clock lost per move beyond the search's
+// own time (between bestmove and the clock stopping, and between the clock starting and go).
+struct MoveCosts {
+    int64_t depthOneMs = 0;
+    int64_t unwindMs = 0;
+    int64_t lagMs = 0;
+};
+
+// The largest of the last few measurements of each cost. A new game keeps them: they belong to the
+// machine and the GUI, not to the game.
+class CostHistory {
+public:
+    void depthOne(int64_t ms) { add(depthOne_, ms); }
+    void unwind(int64_t ms) { add(unwind_, ms); }
+    void lag(int64_t ms) { add(lag_, ms); }
+    MoveCosts costs() const;
+
+private:
+    static constexpr size_t Kept = 32;
+    static void add(std::vector<int64_t>& recent, int64_t ms);
+    std::vector<int64_t> depthOne_, unwind_, lag_;
+};
+
 SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOverheadMs,
-                      ClockRule rule = ClockRule::Host);
+                      ClockRule rule = ClockRule::Host, const MoveCosts& costs = {});
 
 // Called as an iteration begins, with the elapsed time at which each iteration of this search began
 // (the new one last). Gives the reason to stop the engine now, or nothing to let the iteration run: it
@@ -75,10 +99,19 @@ public:
     std::optional<int64_t> observe(int ply, int64_t clockMs);
     // The time the move just observed took; 0 if never called.
     void spent(int64_t ms) { spentMs_ = ms; }
-    void reset() { known_ = false; gains_.clear(); }
+    void reset() {
+        known_ = false;
+        gains_.clear();
+        lastGain_.reset();
+    }
+    // What the clock gained at the last observation, over the time the move before took (negative
+    // when it lost more than the move took): an increment less what the GUI's clock lost beyond the
+    // search. Nothing when the history started again there.
+    std::optional<int64_t> lastGain() const { return lastGain_; }
 
 private:
     bool known_ = false;
+    std::optional<int64_t> lastGain_;
     int ply_ = 0;
     int64_t clockMs_ = 0;
     int64_t spentMs_ = 0;

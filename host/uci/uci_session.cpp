@@ -192,6 +192,8 @@ void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
         const int ply = (game_.current.fullmoveNumber() - 1) * 2 + (black ? 1 : 0);
         const std::optional<int64_t> seen = clockHistory_.observe(ply, *clock);
         std::optional<int64_t>& increment = black ? planned.blackIncrement : planned.whiteIncrement;
+        // What the clock lost beyond the search's own time, where the increment is known.
+        if (increment && clockHistory_.lastGain()) core_.recordLag(*increment - *clockHistory_.lastGain());
         if (!increment && !go.movesToGo && seen) {
             increment = *seen;
             if (*seen != incrementSeen_)
@@ -204,7 +206,7 @@ void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
     byClock_ = byClock;
 
     frontend::SearchLimits limits;
-    limits.plan = planSearch(planned, black, moveOverheadMs_, clockRule_);
+    limits.plan = planSearch(planned, black, moveOverheadMs_, clockRule_, core_.moveCosts());
     if (go.searchMoves) limits.searchMoves = rootMovesNamed(*go.searchMoves);
     const size_t legal = game_.current.legalMoves().size();
     const size_t searched = limits.searchMoves.empty() ? legal : limits.searchMoves.size();
@@ -265,8 +267,8 @@ void Session::searchFinished(const frontend::SearchOutcome& outcome) {
         line("bestmove 0000");
         return;
     }
-    // A move chosen below the full strength gets its own line, so that the GUI shows what is played.
-    if (outcome.chosenBySkill) {
+    // A move that is not the engine's last report gets its own line, so that the GUI shows what is played.
+    if (outcome.showLine && !outcome.roots.empty() && outcome.roots.front().depth > 0) {
         const frontend::RootReport& chosen = outcome.roots.front();
         line(lineInfo({chosen.depth, stats.selectiveDepth, 1, chosen.value, stats.nodes, stats.elapsedMs, chosen.line}));
     }

@@ -93,6 +93,10 @@ private:
     std::optional<int64_t> depth_;
     int skillLevel_ = frontend::MaxSkillLevel;
     std::optional<int64_t> clockMs_, otherClockMs_;
+    // The clock xboard sent before each move and the time the move took; set and read by the command
+    // thread, and by searchFinished while the command thread waits.
+    uci::ClockHistory clockHistory_;
+    bool byClock_ = false;
     // Set before a search starts, read by the search thread.
     Kind kind_ = Kind::Think;
     Clock::time_point started_;
@@ -129,6 +133,7 @@ bool XboardSession::handleLine(const std::string& line) {
         engineBlack_ = true;
         depth_.reset();
         clockMs_.reset();
+        clockHistory_.reset();
         otherClockMs_.reset();
     } else if (command == "force") {
         if (!analysing_) stopSearch();
@@ -271,6 +276,7 @@ void XboardSession::resume() {
 }
 
 void XboardSession::think() {
+    byClock_ = false;
     if (force_ || analysing_ || game_.current.blackToMove() != engineBlack_) return;
     const bool black = engineBlack_;
     const std::vector<chess::Move> legal = game_.current.legalMoves();
@@ -289,7 +295,14 @@ void XboardSession::think() {
         go.movesToGo = level_.movesPerControl - (game_.current.fullmoveNumber() - 1) % level_.movesPerControl;
     go.depth = depth_;
     go.moveTime = moveTimeMs_;
-    uci::SearchPlan plan = uci::planSearch(go, black, uci::DefaultMoveOverheadMs);
+    // What the clock lost beyond the search's own time, as the UCI session measures it.
+    if (clockMs_) {
+        const int ply = (game_.current.fullmoveNumber() - 1) * 2 + (black ? 1 : 0);
+        clockHistory_.observe(ply, *clockMs_);
+        if (clockHistory_.lastGain()) core_.recordLag(level_.incrementMs - *clockHistory_.lastGain());
+        byClock_ = true;
+    }
+    uci::SearchPlan plan = uci::planSearch(go, black, uci::DefaultMoveOverheadMs, uci::ClockRule::Host, core_.moveCosts());
     // A forced move: depth 1 gives it, and the time is kept for later moves.
     if (legal.size() == 1 && plan.softMs) plan.softMs = 0;
     start(plan, Kind::Think);
@@ -354,6 +367,7 @@ void XboardSession::bestMove(const frontend::SearchStats& stats, const frontend:
 
 void XboardSession::searchFinished(const frontend::SearchOutcome& outcome) {
     if (kind_ != Kind::Think || outcome.abandoned || !outcome.move) return;
+    if (byClock_) clockHistory_.spent(outcome.stats.elapsedMs);
     // The command thread waits for this search before it reads the game again.
     game_.current.apply(*outcome.move);
     game_.moves.push_back(*outcome.move);

@@ -59,7 +59,9 @@ public:
     void run() { runWork(); }
     void tick() {
         searchTick();
-        if (checkStop(frontend::Clock::now())) stopEngine();
+        const StopAction action = checkStop(frontend::Clock::now());
+        if (action != StopAction::None) stopEngine();
+        if (action == StopAction::StopAndAnswer) answerNow();
     }
 
 private:
