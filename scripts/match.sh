@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Plays a short match in xboard under Xvfb: korvane-uci (through polyglot, as xboard runs UCI engines,
-# or natively in xboard's own protocol) against another engine, colours alternating. Prints each game's result and how it ended, the clock
-# korvane-uci had left at its moves 20, 40 and 60, the time its moves cost by the clock before them,
-# and the moves it played without a search; fails if
-# any game ended on an illegal move, a loss on time or an engine error.
+# or natively in xboard's own protocol) against another engine, colours alternating. Prints each game's
+# result and how it ended, the clock korvane-uci had left at its moves 20, 40 and 60, the time its moves
+# cost by the clock before them, the moves it played without a searched line, and whether every move
+# came after a line with a score and was the first move of the last line shown; fails if any game
+# ended on an illegal move, a loss on time or an engine error of korvane-uci's.
 #   scripts/match.sh [GAMES] [TIME] [INCREMENT_SECONDS] [OPPONENT] [MODE]
 #     TIME: minutes, or minutes:seconds (0:10 is ten seconds); default: 4 games, 1 minute + 1 s.
-#     OPPONENT: stockfish (at skill level 0, the default), or one of Debian's xboard engines:
-#     fairymax, hoichess, sjeng, phalanx.
+#     OPPONENT: stockfish (at skill level 0, the default), one of Debian's xboard engines: fairymax,
+#     hoichess, sjeng, phalanx; or korvane:LEVEL, korvane-uci itself at that Skill Level (1 to 10).
 #     MODE: polyglot (the default: xboard -fUCI) or native (xboard starts korvane-uci as an xboard engine).
+#   KORVANE_LEVEL=L plays korvane-uci at Skill Level L (10, the full engine, by default);
 #   KORVANE_BIN=DIR plays the korvane-uci in DIR instead of building this checkout;
 #   MATCH_OUT=DIR keeps the games, logs and summary in DIR instead of build/match/.
 set -euo pipefail
@@ -28,7 +30,7 @@ esac
 missing=()
 [ -x /usr/games/xboard ] || missing+=(xboard)
 [ "$mode" = native ] || [ -x /usr/games/polyglot ] || missing+=(polyglot)
-[ -x "/usr/games/$opponent" ] || missing+=("$opponent")
+case "$opponent" in korvane:*) ;; *) [ -x "/usr/games/$opponent" ] || missing+=("$opponent") ;; esac
 command -v xvfb-run >/dev/null || missing+=(xvfb xauth)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
@@ -48,23 +50,30 @@ rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# korvane-uci behind a wrapper that keeps what it is told and what it answers.
-cat >"$out/korvane-uci" <<EOF
-#!/bin/sh
-export LD_LIBRARY_PATH="$bin"
-tee -a "$out/to-korvane.log" | "$bin/korvane-uci" --module "$bin/Korvane.eng" | tee -a "$out/from-korvane.log"
-EOF
-chmod +x "$out/korvane-uci"
+# korvane-uci behind a wrapper that keeps what it is told and what it answers (NAME.in.log, NAME.log).
+wrap() {
+  printf '#!/bin/sh\ntee -a "%s/%s.in.log" | "%s/korvane-uci" | tee -a "%s/%s.log"\n' "$out" "$1" "$bin" "$out" "$1" >"$out/$1"
+  chmod +x "$out/$1"
+}
+wrap korvane-uci
+level=${KORVANE_LEVEL:-10}
+first=(-fcp "$out/korvane-uci" -fd "$out" "${protocol[@]}" -fn "Korvane level $level" -firstOptions "Skill Level=$level")
 
 case "$opponent" in
   stockfish) second=(-scp stockfish -sd "$out" -sUCI -secondOptions "Skill Level=0,Threads=1,Hash=16") ;;
   fairymax | hoichess | sjeng | phalanx) second=(-scp "$opponent" -sd "$out") ;;
+  korvane:[0-9]*)
+    # The same program at another level, under a name of its own in the games.
+    wrap rival
+    rival=${opponent#korvane:}
+    second=(-scp "$out/rival" -sd "$out" -sn "Rival level $rival" -secondOptions "Skill Level=$rival")
+    [ "$mode" = native ] || second+=(-sUCI) ;;
   *) echo "match: unknown opponent '$opponent'"; exit 2 ;;
 esac
 
 # xboard starts polyglot and the xboard engines by name; Debian puts them in /usr/games.
 PATH=/usr/games:$PATH xvfb-run -a xboard \
-  -fcp "$out/korvane-uci" -fd "$out" "${protocol[@]}" "${second[@]}" \
+  "${first[@]}" "${second[@]}" \
   -defaultHashSize 16 -matchMode true -matchGames "$games" -tc "$minutes" -inc "$increment" \
   -saveGameFile "$out/games.pgn" -debugMode true -nameOfDebugFile "$out/xboard.log" \
   -popupExitMessage false -popupMoveErrors false -soundProgram "" -autoCallFlag true -animateMoving false -flashCount 0 \
@@ -126,8 +135,31 @@ awk '
     line = sprintf("median time from usermove to move in xboard'"'"'s log: %d ms", NR ? wait[int((NR + 1) / 2)] : 0)
     print line; print line >> summary
   }'
-unsearched=$(grep -c "reported no move" "$out/from-korvane.log" || true)
-echo "moves played without a search: $unsearched" | tee -a "$out/summary.txt"
+# The moves played before depth 1 had reported: from the best of the root moves searched so far (with
+# their line), or without a searched line at all.
+partial=$(grep -c "playing the best of the" "$out/korvane-uci.log" || true)
+unsearched=$(grep -c -E "the engine reported no move|which the last search expected" "$out/korvane-uci.log" || true)
+echo "moves played before depth 1 reported: $partial from the root moves searched, $unsearched without a searched line" |
+  tee -a "$out/summary.txt"
+# Every move comes after a line with a score, and is the first move of the last line shown (UCI: the
+# pv of an info line with multipv 1; xboard: a thinking line).
+awk -v summary="$out/summary.txt" '
+  /^info .* score .* pv / && ($0 !~ / multipv / || $0 ~ / multipv 1 /) {
+    for (i = 1; i <= NF; ++i) if ($i == "pv") { first = $(i + 1); break }
+    scored = 1
+  }
+  /^[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ / { first = $5; scored = 1 }
+  /^(bestmove|move) / {
+    ++moves
+    if (!scored) ++unscored
+    else if ($2 != first) ++other
+    scored = 0; first = ""
+  }
+  END {
+    line = sprintf("moves: %d; without a scored line before them: %d; not the first move of the last line: %d",
+                   moves, unscored, other)
+    print line; print line >> summary
+  }' "$out/korvane-uci.log"
 
 # One line per game: the players, the result and the comment xboard wrote on how the game ended.
 awk -v summary="$out/summary.txt" '
