@@ -99,9 +99,26 @@ int main(int argc, char** argv) {
             for (const auto& m : moves) moveText += chess::moveToUci(m) + " ";
             write(out / "chess" / ("seed-" + std::to_string(index)), fen + "\n" + moveText + "\n");
             if (index % 3 == 0) {
-                std::string session = "uci\nisready\nucinewgame\nposition fen " + fen + " moves " + moveText +
-                                      "\ngo depth " + std::to_string(1 + index % 3) +
-                                      "\nposition startpos moves e2e4 e7e5\ngo wtime 1000 btime 1000\nstop\n"
+                // Besides the plain commands, one of each kind of MultiPV value, go searchmoves with a
+                // legal, an illegal and an unknown move, go nodes, go mate, a ponder search and a
+                // ponderhit with none running.
+                static const char* const MultiPvValues[] = {"3", "0", "two", "300", "256", "1"};
+                static const char* const NodeCounts[] = {"500", "0", "-3", "2000"};
+                chess::Board after = board;
+                for (const chess::Move& move : moves) after.apply(move);
+                const std::vector<chess::Move> legal = after.legalMoves();
+                const std::string some = legal.empty() ? "e2e4" : chess::moveToUci(legal[random() % legal.size()]);
+                const std::string other = legal.empty() ? "d2d4" : chess::moveToUci(legal.front());
+                const int variant = index / 3;
+                std::string session = "uci\nsetoption name MultiPV value " +
+                                      std::string(MultiPvValues[variant % 6]) +
+                                      "\nisready\nucinewgame\nposition fen " + fen + " moves " + moveText +
+                                      "\ngo depth " + std::to_string(1 + index % 3) + " searchmoves " + some + " " +
+                                      other + " a1a1 " + (variant % 2 ? "e9e4" : "xyzzy") +
+                                      "\ngo nodes " + NodeCounts[variant % 4] +
+                                      "\ngo mate 2 depth 2\ngo ponder wtime 1000 btime 1000" +
+                                      (variant % 2 ? "\n" : " \n") +
+                                      "ponderhit\nposition startpos moves e2e4 e7e5\ngo wtime 1000 btime 1000\nstop\n"
                                       "position fen 8/8/8/8/8/8/8/8 w - - 0 1\ngo perft 2\nquit\n";
                 write(out / "uci" / ("seed-" + std::to_string(index)), session);
             }

@@ -1,8 +1,10 @@
-// Fuzzes the UCI front end with whole sessions through runUci, the module loaded as korvane-uci loads
-// it. The input is the session's text; the harness keeps searches short and makes the position
+// Fuzzes the UCI front end with whole sessions through runUci, the engine linked in as in
+// korvane-uci. The input is the session's text; the harness keeps searches short and makes the position
 // observable, then checks the output:
 // - every `go` line is rewritten with its numbers clamped (depth at most 2, a few milliseconds of clock
-//   or move time) and, unless it has a depth, followed by `stop`;
+//   or move time, a few thousand nodes, mate in at most 5) and, unless it has a depth, followed by
+//   `stop`; a `go ponder` is followed by `ponderhit` or `stop` (the input's choice: the parity of the
+//   line's length), since it holds its bestmove until one of them;
 // - after a line that is a `position` or `ucinewgame` command come `stop` and `go perft 1`, whose
 //   listing must be the legal moves of the position the harness expects: the new one, or the old one
 //   when the front end said "position not changed" (and it must say so exactly when the position is
@@ -11,8 +13,12 @@
 //   command; searches and perfts run one after another on the worker thread, so their lines form a
 //   stream of jobs, each ended by its bestmove or its perft total (or the note that it was stopped);
 // - every `go` that is not refused for a bad perft depth starts exactly one job: a search answers
-//   with one bestmove, legal in its position, and its info lines name legal moves; a perft lists only
-//   legal moves.
+//   with one bestmove, legal in its position and among the legal moves its `searchmoves` names (all
+//   legal moves when it names none); its currmove and the first move of every pv are such moves too;
+//   every pv is a legal line from the position; a `ponder` move is legal after the bestmove; the last
+//   line with `multipv 1` starts with the bestmove; the `multipv` lines of a ranking count up from 1,
+//   name each root move once and are no more than the MultiPV option allows; a perft lists only legal
+//   moves.
 // In raw mode the numbers of `go` reach the front end as they are (huge and negative clocks and move
 // times included; only perft depths are clamped) and every `go` is followed by `stop`. An input whose
 // first line is `#raw` runs in raw mode (that line is not sent), and KORVANE_FUZZ_RAW_GO=1 in the
@@ -20,8 +26,6 @@
 #include "host/chess/game_record.h"
 #include "host/uci/uci.h"
 #include "host/uci/uci_protocol.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +93,8 @@ std::string rewriteGo(const std::vector<std::string>& tokens, size_t at) {
             int64_t low = -100, high = 100;
             if (key == "depth") low = -1, high = 2;
             else if (key == "perft") low = -1, high = 2;
+            else if (key == "nodes") low = -5, high = 5000;
+            else if (key == "mate") low = -2, high = 5;
             else if (key == "movetime") low = -5, high = 20;
             else if (key == "wtime" || key == "btime") low = -100, high = 300;
             else if (key == "movestogo") low = -5, high = 40;
@@ -106,7 +112,53 @@ struct Sent {
     Kind kind = Kind::Other;
     bool refused = false;           // Position: the harness's board rejects it
     std::set<std::string> legal;    // Perft and Go: the legal moves where it runs
+    chess::Board board;             // Go: the position it searches
+    std::set<std::string> searched; // Go: the root moves it may search and play
+    int64_t multiPv = 1;            // Go: the MultiPV option's value
 };
+
+// The words after `go ... searchmoves`, up to the next keyword of go.
+std::vector<std::string> searchMovesNamed(const std::vector<std::string>& tokens, size_t at) {
+    static const std::set<std::string> Keywords = {"wtime", "btime",    "winc",  "binc",     "movestogo",
+                                                   "depth", "nodes",    "mate",  "movetime", "perft",
+                                                   "infinite", "ponder", "searchmoves"};
+    std::vector<std::string> named;
+    for (size_t i = at + 1; i < tokens.size(); ++i) {
+        if (tokens[i] != "searchmoves") continue;
+        size_t end = i + 1;
+        while (end < tokens.size() && !Keywords.count(tokens[end])) named.push_back(tokens[end++]);
+        i = end - 1;
+    }
+    return named;
+}
+
+// The root moves a go may play: the legal moves among those its searchmoves names (a promotion letter
+// may be upper case), or every legal move when it names none that is legal.
+std::set<std::string> searchedMoves(const std::vector<std::string>& named, const std::set<std::string>& legal) {
+    std::set<std::string> searched;
+    for (std::string word : named) {
+        if (word.size() == 5) word[4] = char(std::tolower(static_cast<unsigned char>(word[4])));
+        if (legal.count(word)) searched.insert(word);
+    }
+    return searched.empty() ? legal : searched;
+}
+
+// The MultiPV option after a setoption line, as the front end reads it: a whole number is held from 1
+// to 256, anything else keeps the value before.
+int64_t multiPvAfter(const std::vector<std::string>& tokens, size_t at, int64_t before) {
+    if (at + 1 >= tokens.size() || tokens[at + 1] != "name") return before;
+    const auto value = std::find(tokens.begin() + long(at + 1), tokens.end(), "value");
+    const size_t valueAt = size_t(value - tokens.begin());
+    if (uci::lowercase(joinTokens(tokens, at + 2, valueAt)) != "multipv") return before;
+    const std::string text = valueAt < tokens.size() ? joinTokens(tokens, valueAt + 1, tokens.size()) : "";
+    try {
+        size_t used = 0;
+        const int64_t number = std::stoll(text, &used);
+        if (used == text.size()) return std::clamp<int64_t>(number, 1, 256);
+    } catch (const std::exception&) {
+    }
+    return before;
+}
 
 // A perft line: a move and the count below it.
 bool isPerftCount(const std::string& line) {
@@ -150,30 +202,63 @@ void checkPerftLines(const std::vector<std::string>& lines, const std::set<std::
     }
 }
 
-void checkSearchLines(const std::vector<std::string>& lines, const std::set<std::string>& legal) {
+// The tokens after `key` up to the end of the line, or none.
+std::vector<std::string> tokensAfter(const std::vector<std::string>& tokens, const std::string& key) {
+    const auto at = std::find(tokens.begin(), tokens.end(), key);
+    return at == tokens.end() ? std::vector<std::string>() : std::vector<std::string>(at + 1, tokens.end());
+}
+
+// Whether the moves are a legal line from the board.
+bool legalLine(chess::Board board, const std::vector<std::string>& moves) {
+    for (const std::string& text : moves) {
+        const std::vector<chess::Move> legal = board.legalMoves();
+        const auto move = std::find_if(legal.begin(), legal.end(),
+                                       [&](const chess::Move& m) { return chess::moveToUci(m) == text; });
+        if (move == legal.end()) return false;
+        board.apply(*move);
+    }
+    return true;
+}
+
+void checkSearchLines(const std::vector<std::string>& lines, const Sent& go) {
+    std::string lastFirstLine;
+    int64_t lastRank = 0;
+    std::set<std::string> ranked;
     for (const std::string& line : lines) {
         const std::vector<std::string> tokens = splitTokens(line);
         if (startsWith(line, "info string the engine's move")) fail("engine reported an illegal move: " + line);
         if (isPerftCount(line) || line.empty()) fail("perft line inside a search: " + line);
-        if (startsWith(line, "info currmove") && (tokens.size() < 3 || !legal.count(tokens[2])))
-            fail("currmove not legal: " + line);
-        const auto pv = std::find(tokens.begin(), tokens.end(), "pv");
-        if (pv != tokens.end() && (pv + 1 == tokens.end() || !legal.count(*(pv + 1)))) fail("pv not legal: " + line);
+        const bool announces = std::find(tokens.begin(), tokens.end(), "currmove") != tokens.end();
+        const std::vector<std::string> current = tokensAfter(tokens, "currmove");
+        if (announces && (current.empty() || !go.searched.count(current.front())))
+            fail("currmove not a legal move to search: " + line);
+        if (std::find(tokens.begin(), tokens.end(), "pv") == tokens.end()) continue;
+        const std::vector<std::string> pv = tokensAfter(tokens, "pv");
+        if (pv.empty() || !go.searched.count(pv.front())) fail("pv does not start with a legal move to search: " + line);
+        if (!legalLine(go.board, pv)) fail("pv not a legal line: " + line);
+        // The lines of a ranking count up from 1, each root move once, at most MultiPV of them.
+        const std::vector<std::string> rank = tokensAfter(tokens, "multipv");
+        int64_t k = 0;
+        if (rank.empty() || std::from_chars(rank.front().data(), rank.front().data() + rank.front().size(), k).ec != std::errc())
+            fail("pv line without multipv: " + line);
+        if (k == 1) ranked.clear();
+        else if (k != lastRank + 1) fail("multipv " + std::to_string(k) + " after multipv " + std::to_string(lastRank) + ": " + line);
+        if (k > go.multiPv) fail("multipv above the MultiPV option's " + std::to_string(go.multiPv) + ": " + line);
+        if (!ranked.insert(pv.front()).second) fail("a root move ranked twice: " + line);
+        lastRank = k;
+        if (k == 1) lastFirstLine = pv.front();
     }
-    const std::string& last = lines.back();
-    const std::string move = last.substr(std::strlen("bestmove "));
-    if (legal.empty() ? move != "0000" : !legal.count(move)) fail("bestmove not legal: " + last);
+    const std::vector<std::string> last = splitTokens(lines.back());
+    if (last.size() != 2 && !(last.size() == 4 && last[2] == "ponder")) fail("bestmove line malformed: " + lines.back());
+    const std::string& move = last[1];
+    if (go.legal.empty() ? move != "0000" : !go.searched.count(move)) fail("bestmove not a legal move to search: " + lines.back());
+    if (last.size() == 4 && !legalLine(go.board, {move, last[3]})) fail("ponder move not legal after the bestmove: " + lines.back());
+    if (!lastFirstLine.empty() && lastFirstLine != move) fail("bestmove is not the first move of the last first line: " + lines.back());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Held open for the whole run, so that each session's load and unload of the module is cheap and
-    // its coverage counters stay in place.
-    if (dlopen(KORVANE_MODULE_PATH, RTLD_NOW) == nullptr) {
-        std::fprintf(stderr, "uci fuzzer: cannot load %s: %s\n", KORVANE_MODULE_PATH, dlerror());
-        std::abort();
-    }
     const char* raw = std::getenv("KORVANE_FUZZ_RAW_GO");
     alwaysRaw = raw != nullptr && std::string(raw) == "1";
     return 0;
@@ -193,6 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream lines(input);
     std::string line;
     int goLines = 0;
+    int64_t multiPv = 1;
     rawGo = alwaysRaw;
     if (startsWith(input, "#raw\n")) {
         rawGo = true;
@@ -208,16 +294,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (command == "go") {
             if (++goLines > MaxGoLines) continue;
             const std::string go = rewriteGo(tokens, at);
-            send(go, {Kind::Go, false, legalTexts(current)});
-            if (rawGo || std::find(tokens.begin() + long(at), tokens.end(), "depth") == tokens.end()) send("stop", {});
+            const std::set<std::string> legal = legalTexts(current);
+            send(go, {Kind::Go, false, legal, current, searchedMoves(searchMovesNamed(tokens, at), legal), multiPv});
+            const bool ponder = std::find(tokens.begin() + long(at), tokens.end(), "ponder") != tokens.end();
+            const bool stopped = rawGo || std::find(tokens.begin() + long(at), tokens.end(), "depth") == tokens.end();
+            if (ponder && line.size() % 2 == 0) send("ponderhit", {});
+            if (stopped || (ponder && line.size() % 2 == 1)) send("stop", {});
             continue;
         }
+        if (command == "setoption") multiPv = multiPvAfter(tokens, at, multiPv);
         if (command != "position" && command != "ucinewgame") {
             send(line, {});
             if (command == "quit") break;
             continue;
         }
-        Sent what{Kind::Position, false, {}};
+        Sent what;
+        what.kind = Kind::Position;
         if (command == "ucinewgame") {
             current = chess::Board::fromFen(chess::InitialFen);
         } else {
@@ -249,12 +341,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         send(line, what);
         send("stop", {});
-        send("go perft 1", {Kind::Perft, false, legalTexts(current)});
+        Sent perft;
+        perft.kind = Kind::Perft;
+        perft.legal = legalTexts(current);
+        send("go perft 1", perft);
     }
 
     std::istringstream in(sessionText);
     std::ostringstream out;
-    const int result = runUci(in, out, KORVANE_MODULE_PATH);
+    const int result = runUci(in, out);
     outputText = out.str();
     if (result != 0) fail("runUci returned " + std::to_string(result));
 
@@ -299,7 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (what.kind == Kind::Perft && !isPerftJob(jobLines))
                 fail("go perft 1 answered by a search (command " + std::to_string(k) + ")");
             if (isPerftJob(jobLines)) checkPerftLines(jobLines, what.legal, what.kind == Kind::Perft, k);
-            else checkSearchLines(jobLines, what.legal);
+            else checkSearchLines(jobLines, what);
         }
     }
     if (job != jobs.size()) fail("more jobs than commands that start one");

@@ -13,8 +13,23 @@ std::atomic<void*> registeredContext{nullptr};
 std::atomic<MorlixTickCounter> registeredCounter{nullptr};
 std::atomic<void*> counterContext{nullptr};
 
+#if defined(_WIN32) && defined(MORLIX32_STATIC)
+// Linked into a program beside the engine, whose GetTickCount is this stand-in's tick counter
+// (engine_tick_count.cpp): KERNEL32's is looked up at run time, since importing it by name would bring
+// in a second definition of GetTickCount. The program's import table thus names no GetTickCount, which
+// the Windows table checks rely on to tell that the engine's clock is not bound to KERNEL32's.
+using SystemTickCount = DWORD(WINAPI*)(void);
+SystemTickCount systemTickCount() {
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount");
+    return reinterpret_cast<SystemTickCount>(reinterpret_cast<void*>(found));
+}
+#endif
+
 uint32_t realTickCount() {
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(MORLIX32_STATIC)
+    static const SystemTickCount system = systemTickCount();
+    return system();
+#elif defined(_WIN32)
     return ::GetTickCount();
 #else
     timespec now{};

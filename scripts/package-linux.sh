@@ -3,7 +3,8 @@
 #   package-linux.sh [ARCH...]        ARCH: amd64, arm64 (both by default)
 # giving, in build-package/out/:
 #   korvane_VERSION_ARCH.deb               programs in /usr/games, Korvane.eng and libMorlix32.so in
-#                                          /usr/lib/korvane, man pages, README and copyright
+#                                          /usr/lib/korvane (for korvane think; korvane-uci has the
+#                                          engine linked in), man pages, README and copyright
 #   korvane-VERSION-linux-MACHINE.tar.gz   the same files under bin/, lib/korvane/ and share/, to unpack
 #                                          anywhere
 # arm64 is cross-built with g++-aarch64-linux-gnu (cmake/aarch64-linux-gnu.cmake). Depends is computed

@@ -1,5 +1,6 @@
-// korvane-bench.exe [--depth N]: the bench of `korvane bench`, with the engine linked into this program
-// and its clock replaced through Morlix32.dll, so that it prints the Linux bench's nodes and signature.
+// korvane-bench.exe [--depth N]: the bench of `korvane bench`, with the engine and the static host
+// library stand-in linked into this program and the clock replaced through the stand-in's tick counter,
+// so that it prints the Linux bench's nodes and signature.
 #include "host/bench/bench.h"
 
 #include <cstdio>

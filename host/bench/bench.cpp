@@ -6,7 +6,6 @@
 #include "interface/entry_points.h"
 #include "interface/host_records.h"
 #include "interface/notify.h"
-#include "interface/platform.h"
 #include "movegen/ordering.h"
 #include "platform/morlix32.h"
 #include "search/root_search.h"
@@ -16,13 +15,6 @@
 #include <cstdio>
 #include <iterator>
 #include <vector>
-
-#if defined(_WIN32)
-// The engine linked into a Windows program calls GetTickCount by its plain name. Defined here, in the
-// object that every program using the bench links, it takes the place of KERNEL32's for the engine, so
-// the engine's clock goes through the stand-in's tick counter, as it does on Linux.
-uint32_t PLATFORM_SYSTEM_CALL GetTickCount(void) { return morlixTickCount(); }
-#endif
 
 namespace {
 

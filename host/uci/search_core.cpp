@@ -152,8 +152,12 @@ SearchCore::Work SearchCore::pendingWork() {
 
 bool SearchCore::searchWaitsForStop() {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    return running_ && work_ == Work::Search && !search_->answered &&
-           (search_->limits.plan.untilStop || search_->pondering());
+    if (!running_ || work_ != Work::Search || search_->answered) return false;
+    const SearchLimits& limits = search_->limits;
+    // A search with no depth, time or node limit (go mate alone) ends only when it finds its mate, so
+    // where there is none it waits for a stop too.
+    const bool endless = limits.plan.timeMode == 0 && !limits.plan.hardMs && !limits.nodes;
+    return limits.plan.untilStop || search_->pondering() || endless;
 }
 
 uci::MoveCosts SearchCore::moveCosts() {
