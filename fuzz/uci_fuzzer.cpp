@@ -313,26 +313,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (command == "ucinewgame") {
             current = chess::Board::fromFen(chess::InitialFen);
         } else {
-            // As the front end reads it: startpos or fen up to `moves`, then the moves.
-            std::string fen;
-            size_t i = at + 1;
-            bool good = true;
-            if (i < tokens.size() && tokens[i] == "startpos") {
-                fen = chess::InitialFen;
-                ++i;
-            } else if (i < tokens.size() && tokens[i] == "fen") {
-                const size_t fenStart = ++i;
-                while (i < tokens.size() && tokens[i] != "moves") ++i;
-                fen = joinTokens(tokens, fenStart, i);
-            } else {
-                good = false;
-            }
-            if (good && i < tokens.size() && tokens[i] != "moves") good = false;
+            // Words the front end cannot read, a bad FEN or an illegal move leave the position as it was.
+            std::string error;
+            const std::optional<uci::PositionWords> position = uci::parsePosition(tokens, at + 1, error);
+            bool good = position.has_value();
             if (good) {
-                const std::vector<std::string> moves(tokens.begin() + long(std::min(i + 1, tokens.size())),
-                                                     tokens.end());
                 try {
-                    current = chess::playGame(fen, moves).current;
+                    current = chess::playGame(position->fen, position->moves).current;
                 } catch (const std::exception&) {
                     good = false;
                 }

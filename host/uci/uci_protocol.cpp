@@ -1,6 +1,7 @@
 #include "uci_protocol.h"
 
 #include "engine/interface/host_score.h"
+#include "host/chess/game_record.h"
 
 #include <algorithm>
 #include <cctype>
@@ -267,6 +268,28 @@ std::string lineInfo(const LineInfo& info) {
     text += " pv";
     appendMoves(text, info.line);
     return text;
+}
+
+std::optional<PositionWords> parsePosition(const std::vector<std::string>& tokens, size_t first, std::string& error) {
+    PositionWords words;
+    size_t i = first;
+    if (i < tokens.size() && tokens[i] == "startpos") {
+        words.fen = chess::InitialFen;
+        ++i;
+    } else if (i < tokens.size() && tokens[i] == "fen") {
+        const size_t fenStart = ++i;
+        while (i < tokens.size() && tokens[i] != "moves") ++i;
+        words.fen = joinTokens(tokens, fenStart, i);
+    } else {
+        error = "position: expected 'startpos' or 'fen'";
+        return std::nullopt;
+    }
+    if (i < tokens.size() && tokens[i] != "moves") {
+        error = "position: unexpected '" + tokens[i] + "' after the position";
+        return std::nullopt;
+    }
+    words.moves.assign(tokens.begin() + long(std::min(i + 1, tokens.size())), tokens.end());
+    return words;
 }
 
 std::vector<std::string> splitTokens(const std::string& line) {

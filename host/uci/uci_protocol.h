@@ -139,6 +139,14 @@ void appendMoves(std::string& text, const std::vector<chess::Move>& moves);
 // Nodes per second over the elapsed time, a millisecond at least.
 uint64_t nodesPerSecond(uint64_t nodes, int64_t elapsedMs);
 
+// The words after `position`: startpos or fen up to `moves`, then the moves. Nothing, with what is
+// wrong in error, when they are neither.
+struct PositionWords {
+    std::string fen;
+    std::vector<std::string> moves;
+};
+std::optional<PositionWords> parsePosition(const std::vector<std::string>& tokens, size_t first, std::string& error);
+
 // A command line's words, split at white space; a word's text in lower case; the words first to last
 // (not included) joined by single spaces, as a FEN is given back from its words.
 std::vector<std::string> splitTokens(const std::string& line);

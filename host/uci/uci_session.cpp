@@ -134,29 +134,14 @@ void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at)
 }
 
 void Session::handlePosition(const std::vector<std::string>& tokens, size_t at) {
-    std::string fen;
-    size_t i = at;
-    if (i < tokens.size() && tokens[i] == "startpos") {
-        fen = chess::InitialFen;
-        ++i;
-    } else if (i < tokens.size() && tokens[i] == "fen") {
-        const size_t fenStart = ++i;
-        while (i < tokens.size() && tokens[i] != "moves") ++i;
-        fen = joinTokens(tokens, fenStart, i);
-    } else {
-        info("position: expected 'startpos' or 'fen'; position not changed");
-        return;
-    }
-    if (i < tokens.size() && tokens[i] != "moves") {
-        info("position: unexpected '" + tokens[i] + "' after the position; position not changed");
-        return;
-    }
-    const std::vector<std::string> moves(tokens.begin() + long(std::min(i + 1, tokens.size())), tokens.end());
+    std::string error;
+    const std::optional<PositionWords> position = parsePosition(tokens, at, error);
     try {
-        game_ = chess::playGame(fen, moves);
-    } catch (const std::exception& error) {
-        info(std::string(error.what()) + "; position not changed");
+        if (position) game_ = chess::playGame(position->fen, position->moves);
+    } catch (const std::exception& problem) {
+        error = problem.what();
     }
+    if (!error.empty()) info(error + "; position not changed");
 }
 
 std::vector<chess::Move> Session::rootMovesNamed(const std::vector<std::string>& texts) {
