@@ -202,6 +202,10 @@ try {
   check(pgn.includes('[White "Player"]') && pgn.includes(`1. ${referee.history()[0]} ${referee.history()[1]}`), `Copy PGN gave '${pgn}'`);
 
   // ---- Analysis: three lines with arrows, a click on a line's move, the bar ----
+  // On a set position with many moves, White (the player) to move: the game just played may end in a
+  // position with fewer than three legal moves, and its moves depend on the engine's time.
+  await page.$eval('#fen', (input) => { input.value = 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'; });
+  await page.click('#setup');
   await page.select('#multipv', '3');
   await page.click('#analyse');
   await waitFor(page, 'three lines and three arrows', () => document.querySelectorAll('#lines li').length === 3 &&
