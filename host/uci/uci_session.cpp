@@ -105,31 +105,28 @@ void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at)
         if (number && *number >= 0 && *number <= MaxMoveOverheadMs) moveOverheadMs_ = *number;
         else info("Move Overhead: '" + value + "' is not a number from 0 to " + std::to_string(MaxMoveOverheadMs));
     } else if (name == "multipv") {
-        if (!number) {
-            info("MultiPV: '" + value + "' is not a number; keeping " + std::to_string(multiPv_));
-        } else if (*number < 1 || *number > MaxMultiPv) {
-            multiPv_ = int(std::clamp<int64_t>(*number, 1, MaxMultiPv));
-            info("MultiPV: " + value + " is not from 1 to " + std::to_string(MaxMultiPv) + "; using " +
-                 std::to_string(multiPv_));
-        } else {
-            multiPv_ = int(*number);
-        }
+        setSpin("MultiPV", value, 1, MaxMultiPv, multiPv_);
     } else if (name == "skill level") {
-        const std::string range = std::to_string(frontend::MinSkillLevel) + " to " + std::to_string(frontend::MaxSkillLevel);
-        if (!number) {
-            info("Skill Level: '" + value + "' is not a number; keeping " + std::to_string(skillLevel_));
-        } else if (*number < frontend::MinSkillLevel || *number > frontend::MaxSkillLevel) {
-            skillLevel_ = int(std::clamp<int64_t>(*number, frontend::MinSkillLevel, frontend::MaxSkillLevel));
-            info("Skill Level: " + value + " is not from " + range + "; using " + std::to_string(skillLevel_));
-        } else {
-            skillLevel_ = int(*number);
-        }
+        setSpin("Skill Level", value, frontend::MinSkillLevel, frontend::MaxSkillLevel, skillLevel_);
     } else if (name == "ponder") {
         if (lowercase(value) == "true") ponderOption_ = true;
         else if (lowercase(value) == "false") ponderOption_ = false;
         else info("Ponder: '" + value + "' is neither true nor false");
     } else {
         info("unknown option '" + joinTokens(tokens, at + 1, valueIndex) + "' ignored");
+    }
+}
+
+void Session::setSpin(const std::string& option, const std::string& value, int least, int most, int& setting) {
+    const std::optional<int64_t> number = optionNumber(value);
+    if (!number) {
+        info(option + ": '" + value + "' is not a number; keeping " + std::to_string(setting));
+    } else if (*number < least || *number > most) {
+        setting = int(std::clamp<int64_t>(*number, least, most));
+        info(option + ": " + value + " is not from " + std::to_string(least) + " to " + std::to_string(most) +
+             "; using " + std::to_string(setting));
+    } else {
+        setting = int(*number);
     }
 }
 

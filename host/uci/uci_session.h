@@ -49,6 +49,9 @@ private:
     void info(const std::string& text) { line("info string " + text); }
     void handleUci();
     void handleSetOption(const std::vector<std::string>& tokens, size_t at);
+    // A spin option's new value: a number outside least..most is held at the nearer end, anything
+    // else keeps the setting; both are reported.
+    void setSpin(const std::string& option, const std::string& value, int least, int most, int& setting);
     void handlePosition(const std::vector<std::string>& tokens, size_t at);
     void handleGo(const std::vector<std::string>& tokens, size_t at);
     void newGame();
