@@ -125,7 +125,6 @@ EMSCRIPTEN_KEEPALIVE void korvaneMain() {
         if (next == web::Next::Work) runWork();
     }
     web::finishInput();
-    web::endSession();
     webExit(web::failed() ? 1 : 0);
 }
 }

@@ -86,8 +86,6 @@ void startSession() {
     session = &instance;
 }
 
-void endSession() {}
-
 void addInput(std::string line) { session->input.push_back(std::move(line)); }
 void endInput() { session->inputEnded = true; }
 bool hasInput() { return !session->input.empty(); }

@@ -10,7 +10,6 @@ namespace web {
 enum class Next { Nothing, Work, Quit };
 
 void startSession();
-void endSession();
 
 void addInput(std::string line);
 void endInput();
