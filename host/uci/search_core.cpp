@@ -522,8 +522,9 @@ void SearchCore::searchTick() {
     if (!searching_ || !search_) return;
     Search& search = *search_;
     liveNodes_.store(SearchNodes - search.nodesAtStart, std::memory_order_relaxed);
-    // A copy of the root moves for a move given at the watchdog, taken as their values change.
-    if (RootUpdates != search.snapshotUpdates) {
+    // A copy of the root moves for a move given at the watchdog, taken as their values change; a search
+    // with no watchdog never needs it.
+    if (search.limits.plan.lastResortMs && RootUpdates != search.snapshotUpdates) {
         std::vector<RootReport> roots = readRoots();
         std::lock_guard<std::mutex> lock(stateMutex_);
         search.snapshot = std::move(roots);
