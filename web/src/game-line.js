@@ -4,8 +4,6 @@ import { Chess, DEFAULT_POSITION } from 'chess.js';
 
 export const START_FEN = DEFAULT_POSITION;
 
-const uciOf = (move) => move.from + move.to + (move.promotion || '');
-
 // `position startpos|fen F [moves ...]` for the moves given.
 export function positionCommand(startFen, ucis) {
   const start = startFen === START_FEN ? 'startpos' : `fen ${startFen}`;
@@ -49,16 +47,17 @@ export class GameLine {
     if (!this.atEnd()) this.cut(this.cursor);
     const white = this.end.turn() === 'w';
     const made = this.end.move(move);
-    this.moves.push({ san: made.san, uci: uciOf(made), from: made.from, to: made.to, promotion: made.promotion, white, fen: this.end.fen() });
+    this.moves.push({ san: made.san, uci: made.lan, from: made.from, to: made.to, promotion: made.promotion, white, fen: this.end.fen() });
     this.cursor = this.moves.length;
     return this.moves[this.moves.length - 1];
   }
 
   // Keeps the first `ply` moves.
   cut(ply) {
-    this.moves.length = ply;
-    this.end = new Chess(this.startFen);
-    for (const move of this.moves) this.end.move(move.san);
+    while (this.moves.length > ply) {
+      this.moves.pop();
+      this.end.undo();
+    }
     this.cursor = Math.min(this.cursor, ply);
   }
 

@@ -778,7 +778,7 @@ window.korvanePage = {
   boardFen: () => board.getPosition(),
   history: () => line.moves.map((m) => m.san),
   cursor: () => line.cursor,
-  legalMoves: () => line.board().moves({ verbose: true }).map((m) => m.from + m.to + (m.promotion || '')),
+  legalMoves: () => line.board().moves({ verbose: true }).map((m) => m.lan),
   playerToMove: () => canMove(),
   clocks: () => ({ ...state.clock }),
   over: () => state.over,
