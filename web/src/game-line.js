@@ -4,6 +4,9 @@ import { Chess, DEFAULT_POSITION } from 'chess.js';
 
 export const START_FEN = DEFAULT_POSITION;
 
+// A UCI move (e2e4, a7a8q) as the move object chess.js takes.
+export const uciMove = (uci) => ({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+
 // `position startpos|fen F [moves ...]` for the moves given.
 export function positionCommand(startFen, ucis) {
   const start = startFen === START_FEN ? 'startpos' : `fen ${startFen}`;
@@ -90,8 +93,7 @@ export class GameLine {
     const line = new GameLine(startFen, headers);
     moves.forEach((move, i) => {
       try {
-        line.play(typeof move === 'string' && /^[a-h][1-8][a-h][1-8][qrbn]?$/.test(move)
-          ? { from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] } : move);
+        line.play(typeof move === 'string' && /^[a-h][1-8][a-h][1-8][qrbn]?$/.test(move) ? uciMove(move) : move);
       } catch {
         throw new Error(`move ${i + 1} (${typeof move === 'string' ? move : JSON.stringify(move)}) is not legal`);
       }

@@ -6,7 +6,7 @@ import { Arrows } from 'cm-chessboard/src/extensions/arrows/Arrows.js';
 import { Markers, MARKER_TYPE } from 'cm-chessboard/src/extensions/markers/Markers.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from 'cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 import { drawChart } from './chart.js';
-import { GameLine, START_FEN } from './game-line.js';
+import { GameLine, START_FEN, uciMove } from './game-line.js';
 import { FULL_STRENGTH, fillLevels, skillOption } from './levels.js';
 import { numbered, sanLine, sanOf } from './notation.js';
 import { showArrows, showEvalBar } from './overlays.js';
@@ -335,7 +335,7 @@ async function engineMove() {
   });
   if (best === null || state.over || state.mode !== 'game' || line.fen(line.length) !== fen) return;
   line.goTo(line.length);
-  const move = play({ from: best.slice(0, 2), to: best.slice(2, 4), promotion: best[4] });
+  const move = play(uciMove(best));
   if (search.best) state.scores[line.length] = forWhite(search.best.score, whiteToMove(fen));
   render();
   if (!checkGameEnd()) setStatus(`Korvane played ${move.san}. Your move.`);
@@ -616,7 +616,7 @@ function goTo(ply) {
 
 // Plays engine moves (UCI, from a line or the ranked view) from the position shown.
 function playMoves(ucis) {
-  for (const uci of ucis) play({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+  for (const uci of ucis) play(uciMove(uci));
   render();
   if (state.analysing) analyse();
 }
