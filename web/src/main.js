@@ -286,7 +286,7 @@ function renderEvalBar(search) {
   if (cursorBoard.isCheckmate()) {
     score = { kind: 'mate', value: cursorBoard.turn() === 'w' ? -1 : 1 };
     text = score.value > 0 ? '1-0' : '0-1';
-  } else if (cursorBoard.isDraw() || cursorBoard.isStalemate()) {
+  } else if (cursorBoard.isDraw()) {
     score = { kind: 'cp', value: 0 };
     text = '½';
   } else if (search?.best) score = forWhite(search.best.score, whiteToMove(line.fen()));
