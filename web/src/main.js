@@ -406,9 +406,7 @@ function analyse() {
   const fen = line.fen();
   const legal = line.board().moves().length;
   if (!legal) {
-    engine.cancel();
-    state.analysing = false;
-    state.search = null;
+    stopEngineWork();
     setStatus(`Nothing to analyse: ${line.board().isCheckmate() ? 'checkmate' : 'stalemate'}.`);
     render();
     return;
