@@ -47,13 +47,9 @@ mkdirSync(join(site, 'licenses'), { recursive: true });
 for (const [name, file] of [['chess.js', 'LICENSE'], ['cm-chessboard', 'LICENSE']])
   cpSync(join(modules, name, file), join(site, 'licenses', `${name}.txt`));
 
+// Each file's size is listed with the site's below; here the engine's together.
 const engineFiles = ['korvane-worker.js', 'korvane-port.js', 'korvane-engine.js', 'korvane-engine.wasm'];
-let engineBytes = 0;
-for (const file of engineFiles) {
-  const size = statSync(join(site, 'engine', file)).size;
-  engineBytes += size;
-  console.log(`${String(size).padStart(8)}  engine/${file}`);
-}
+const engineBytes = engineFiles.reduce((sum, file) => sum + statSync(join(site, 'engine', file)).size, 0);
 console.log(`${String(engineBytes).padStart(8)}  the engine's files together`);
 writeFileSync(join(site, 'engine', 'sizes.txt'), `${engineBytes}\n`);
 

@@ -1,8 +1,9 @@
 // The score chart: White's view of the score after each move it knows, in pawns, held to +-6 (a mate
 // is drawn at the edge), as a line over a white and grey area, with a dot on each marked move and a
 // vertical line at the move shown on the board.
+import { markOf } from './review.js';
+
 const LIMIT = 6;
-const MARK_CLASS = { '?!': 'inaccuracy', '?': 'mistake', '??': 'blunder' };
 
 // A score (White's view) as pawns on the chart.
 export function chartPawns(score) {
@@ -20,7 +21,7 @@ export function drawChart(svg, points, plies, cursor) {
   const path = points.map((p, i) => `${i ? 'L' : 'M'}${x(p.ply)},${y(p.score)}`).join(' ');
   const marks = points.filter((p) => p.mark).map((p) =>
     // A dot that the stretched view box leaves round: a round cap on a line of no length.
-    `<path class="chart-mark ${MARK_CLASS[p.mark]}" data-mark="${p.mark}" data-ply="${p.ply}" d="M${x(p.ply)},${y(p.score)} h0.01" ` +
+    `<path class="chart-mark ${markOf(p.mark).name.toLowerCase()}" data-mark="${p.mark}" data-ply="${p.ply}" d="M${x(p.ply)},${y(p.score)} h0.01" ` +
     `stroke-width="8" stroke-linecap="round" vector-effect="non-scaling-stroke"><title>${p.mark}</title></path>`);
   svg.innerHTML =
     `<rect x="0" y="${height / 2}" width="${width}" height="${height / 2}" fill="#e8e8e8"/>` +

@@ -4,7 +4,8 @@ import { Chess, DEFAULT_POSITION } from 'chess.js';
 
 export const START_FEN = DEFAULT_POSITION;
 
-const uciOf = (move) => move.from + move.to + (move.promotion || '');
+// A UCI move (e2e4, a7a8q) as the move object chess.js takes.
+export const uciMove = (uci) => ({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
 
 // `position startpos|fen F [moves ...]` for the moves given.
 export function positionCommand(startFen, ucis) {
@@ -49,16 +50,17 @@ export class GameLine {
     if (!this.atEnd()) this.cut(this.cursor);
     const white = this.end.turn() === 'w';
     const made = this.end.move(move);
-    this.moves.push({ san: made.san, uci: uciOf(made), from: made.from, to: made.to, promotion: made.promotion, white, fen: this.end.fen() });
+    this.moves.push({ san: made.san, uci: made.lan, from: made.from, to: made.to, promotion: made.promotion, white, fen: this.end.fen() });
     this.cursor = this.moves.length;
     return this.moves[this.moves.length - 1];
   }
 
   // Keeps the first `ply` moves.
   cut(ply) {
-    this.moves.length = ply;
-    this.end = new Chess(this.startFen);
-    for (const move of this.moves) this.end.move(move.san);
+    while (this.moves.length > ply) {
+      this.moves.pop();
+      this.end.undo();
+    }
     this.cursor = Math.min(this.cursor, ply);
   }
 
@@ -91,8 +93,7 @@ export class GameLine {
     const line = new GameLine(startFen, headers);
     moves.forEach((move, i) => {
       try {
-        line.play(typeof move === 'string' && /^[a-h][1-8][a-h][1-8][qrbn]?$/.test(move)
-          ? { from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] } : move);
+        line.play(typeof move === 'string' && /^[a-h][1-8][a-h][1-8][qrbn]?$/.test(move) ? uciMove(move) : move);
       } catch {
         throw new Error(`move ${i + 1} (${typeof move === 'string' ? move : JSON.stringify(move)}) is not legal`);
       }

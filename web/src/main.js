@@ -6,7 +6,7 @@ import { Arrows } from 'cm-chessboard/src/extensions/arrows/Arrows.js';
 import { Markers, MARKER_TYPE } from 'cm-chessboard/src/extensions/markers/Markers.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from 'cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 import { drawChart } from './chart.js';
-import { GameLine, START_FEN } from './game-line.js';
+import { GameLine, START_FEN, uciMove } from './game-line.js';
 import { FULL_STRENGTH, fillLevels, skillOption } from './levels.js';
 import { numbered, sanLine, sanOf } from './notation.js';
 import { showArrows, showEvalBar } from './overlays.js';
@@ -286,7 +286,7 @@ function renderEvalBar(search) {
   if (cursorBoard.isCheckmate()) {
     score = { kind: 'mate', value: cursorBoard.turn() === 'w' ? -1 : 1 };
     text = score.value > 0 ? '1-0' : '0-1';
-  } else if (cursorBoard.isDraw() || cursorBoard.isStalemate()) {
+  } else if (cursorBoard.isDraw()) {
     score = { kind: 'cp', value: 0 };
     text = '½';
   } else if (search?.best) score = forWhite(search.best.score, whiteToMove(line.fen()));
@@ -335,7 +335,7 @@ async function engineMove() {
   });
   if (best === null || state.over || state.mode !== 'game' || line.fen(line.length) !== fen) return;
   line.goTo(line.length);
-  const move = play({ from: best.slice(0, 2), to: best.slice(2, 4), promotion: best[4] });
+  const move = play(uciMove(best));
   if (search.best) state.scores[line.length] = forWhite(search.best.score, whiteToMove(fen));
   render();
   if (!checkGameEnd()) setStatus(`Korvane played ${move.san}. Your move.`);
@@ -406,9 +406,7 @@ function analyse() {
   const fen = line.fen();
   const legal = line.board().moves().length;
   if (!legal) {
-    engine.cancel();
-    state.analysing = false;
-    state.search = null;
+    stopEngineWork();
     setStatus(`Nothing to analyse: ${line.board().isCheckmate() ? 'checkmate' : 'stalemate'}.`);
     render();
     return;
@@ -616,7 +614,7 @@ function goTo(ply) {
 
 // Plays engine moves (UCI, from a line or the ranked view) from the position shown.
 function playMoves(ucis) {
-  for (const uci of ucis) play({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+  for (const uci of ucis) play(uciMove(uci));
   render();
   if (state.analysing) analyse();
 }
@@ -778,7 +776,7 @@ window.korvanePage = {
   boardFen: () => board.getPosition(),
   history: () => line.moves.map((m) => m.san),
   cursor: () => line.cursor,
-  legalMoves: () => line.board().moves({ verbose: true }).map((m) => m.from + m.to + (m.promotion || '')),
+  legalMoves: () => line.board().moves({ verbose: true }).map((m) => m.lan),
   playerToMove: () => canMove(),
   clocks: () => ({ ...state.clock }),
   over: () => state.over,

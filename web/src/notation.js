@@ -1,6 +1,7 @@
 // Engine lines (UCI moves) in SAN from the position they start at. Cached: while the engine thinks
 // the same lines come again and again.
 import { Chess } from 'chess.js';
+import { uciMove } from './game-line.js';
 
 const cache = new Map();
 
@@ -14,7 +15,7 @@ export function sanLine(fen, pv, max = pv.length) {
   const sans = [];
   for (const uci of moves) {
     try {
-      sans.push(board.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] }).san);
+      sans.push(board.move(uciMove(uci)).san);
     } catch {
       break;
     }

@@ -107,10 +107,10 @@ export function readPgn(text) {
       more = text.slice(token.offset + token.text.length).trim() !== '';
       break;
     }
-    const san = token.text.replace(/[!?]+$/, '').replace(/^0-0(-0)?/, (castle) => castle.replaceAll('0', 'O'));
     const white = board.turn() === 'w';
     try {
-      moves.push(board.move(san).san);
+      // chess.js's move() drops annotation marks (!?) and reads castling written with zeros.
+      moves.push(board.move(token.text).san);
     } catch {
       const number = `${board.moveNumber()}${white ? '.' : '...'}`;
       throw new PgnError(`${number} ${token.text} is not a legal move for ${white ? 'White' : 'Black'}`, token.line, token.column);

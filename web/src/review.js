@@ -39,14 +39,13 @@ export function judge(block, playedUci, moverWhite) {
   };
 }
 
-// Reviews moves[from..] of the game from startFen; `search(request)` is the engine client's search.
+// Reviews the moves of the game from startFen; `search(request)` is the engine client's search.
 // Calls onMove(ply, verdict) after each move and stops when shouldStop() says so. Resolves with the
 // number of the move it stopped at (moves.length when it finished) and an error text when the engine
 // could not value every move.
-export async function reviewGame({ startFen, moves, from = 0, limit, search, onMove, shouldStop }) {
+export async function reviewGame({ startFen, moves, limit, search, onMove, shouldStop }) {
   const board = new Chess(startFen);
-  for (const move of moves.slice(0, from)) board.move(move.san);
-  for (let ply = from; ply < moves.length; ++ply) {
+  for (let ply = 0; ply < moves.length; ++ply) {
     if (shouldStop()) return { stoppedAt: ply };
     const legal = board.moves().length;
     const lines = new SearchLines(legal);
