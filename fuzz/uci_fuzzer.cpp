@@ -41,8 +41,8 @@
 
 namespace {
 
-using uci::joinTokens;
-using uci::splitTokens;
+using core::joinTokens;
+using core::splitTokens;
 
 constexpr size_t MaxLines = 24;
 constexpr int MaxGoLines = 8;
@@ -149,7 +149,7 @@ int64_t multiPvAfter(const std::vector<std::string>& tokens, size_t at, int64_t 
     if (at + 1 >= tokens.size() || tokens[at + 1] != "name") return before;
     const auto value = std::find(tokens.begin() + long(at + 1), tokens.end(), "value");
     const size_t valueAt = size_t(value - tokens.begin());
-    if (uci::lowercase(joinTokens(tokens, at + 2, valueAt)) != "multipv") return before;
+    if (core::lowercase(joinTokens(tokens, at + 2, valueAt)) != "multipv") return before;
     const std::string text = valueAt < tokens.size() ? joinTokens(tokens, valueAt + 1, tokens.size()) : "";
     try {
         size_t used = 0;

@@ -2,7 +2,7 @@
 // a depth 1 that cannot finish, with values for some root moves or for none, a stop slow to unwind, and
 // a ponder hit. Every check is of the order of events, or a lower bound on a time, so none depends on
 // how fast or loaded the machine is.
-#include "host/uci/threaded_core.h"
+#include "host/core/threaded_core.h"
 #include "host/uci/uci_session.h"
 #include "support/fake_engine.h"
 
@@ -64,8 +64,8 @@ protected:
     chess::Move move(const std::string& fen, const std::string& text) { return chess::Board::fromFen(fen).parseUciMove(text); }
 
     Lines lines;
-    frontend::Output output{[this](const std::string& line) { lines.add(line); }};
-    frontend::ThreadedCore core{output};
+    core::Output output{[this](const std::string& line) { lines.add(line); }};
+    core::ThreadedCore core{output};
     uci::Session session{core};
 };
 

@@ -1,8 +1,8 @@
 // The UCI front end's own rules: reading `go`, turning the GUI's clock into the record's fields and the
 // host's time limits, when to stop at the start of an iteration, the info lines, and the choice of a
 // move below full strength.
-#include "host/uci/search_core.h"
-#include "host/uci/skill.h"
+#include "host/core/search_core.h"
+#include "host/core/skill.h"
 #include "host/uci/uci_protocol.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 using namespace uci;
+using namespace core;
 
 namespace {
 
@@ -222,22 +223,22 @@ TEST(UciInfo, LinesCarryEverythingGuisShow) {
 // Below the full engine a level picks among the root moves searched as deep as the best and within its
 // margin, the best the likeliest; the full engine always plays its best.
 TEST(SkillLevel, ChoosesAmongTheNearBestMovesOfTheDeepestIteration) {
-    using frontend::RootReport;
+    using core::RootReport;
     const auto root = [](uint8_t to, int32_t value, int depth) { return RootReport{{12, to, 0, 0}, value, depth, {}}; };
     const std::vector<RootReport> roots = {root(13, 50, 3), root(14, 40, 3), root(15, -300, 3), root(11, 200, 2)};
     std::mt19937 random(7);
-    EXPECT_FALSE(frontend::chooseSkillMove(roots, frontend::MaxSkillLevel, random));
+    EXPECT_FALSE(core::chooseSkillMove(roots, core::MaxSkillLevel, random));
     std::map<size_t, int> picks;
     for (int i = 0; i < 2000; ++i)
-        if (const std::optional<size_t> pick = frontend::chooseSkillMove(roots, 4, random)) ++picks[*pick];
+        if (const std::optional<size_t> pick = core::chooseSkillMove(roots, 4, random)) ++picks[*pick];
         else ++picks[0];
     // Level 4: 120 centipawns; the move 350 worse and the one from the shallower iteration never come.
     EXPECT_EQ(picks.size(), 2u);
     EXPECT_GT(picks[0], picks[1]);
     EXPECT_GT(picks[1], 0);
-    for (int level = frontend::MinSkillLevel; level < frontend::MaxSkillLevel; ++level) {
-        const frontend::SkillSettings settings = frontend::skillSettings(level);
-        const frontend::SkillSettings next = frontend::skillSettings(level + 1);
+    for (int level = core::MinSkillLevel; level < core::MaxSkillLevel; ++level) {
+        const core::SkillSettings settings = core::skillSettings(level);
+        const core::SkillSettings next = core::skillSettings(level + 1);
         EXPECT_TRUE(settings.depthCap > 0 && settings.marginCp > 0) << level;
         EXPECT_TRUE(next.depthCap == 0 || (next.depthCap >= settings.depthCap && next.marginCp < settings.marginCp))
             << level;

@@ -1,5 +1,5 @@
 // The xboard front end's own readings: time controls and the score and time of thinking lines.
-#include "host/uci/xboard_protocol.h"
+#include "host/xboard/xboard_protocol.h"
 
 #include <gtest/gtest.h>
 

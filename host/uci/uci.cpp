@@ -1,20 +1,20 @@
 #include "uci.h"
 
-#include "threaded_core.h"
+#include "host/core/threaded_core.h"
 #include "uci_session.h"
-#include "xboard.h"
+#include "host/xboard/xboard.h"
 
 #include <istream>
 #include <ostream>
 
 int runUci(std::istream& in, std::ostream& out) {
-    frontend::Output output([&out](const std::string& text) { out << text << '\n' << std::flush; });
+    core::Output output([&out](const std::string& text) { out << text << '\n' << std::flush; });
     try {
-        frontend::ThreadedCore core(output);
+        core::ThreadedCore core(output);
         // The first command chooses the protocol: xboard's, or UCI for anything else.
         std::string line;
         std::vector<std::string> first;
-        while (first.empty() && std::getline(in, line)) first = uci::splitTokens(line);
+        while (first.empty() && std::getline(in, line)) first = core::splitTokens(line);
         if (first.empty()) return 0;
         if (first.front() == "xboard") return runXboard(core, in);
         uci::Session session(core);

@@ -1,8 +1,10 @@
-// The parts of the UCI front end that need no engine: the `go` parameters, how they become the game
-// record's clock fields and the host's own time limits, and the text of the engine's notifications.
+// The parts of the UCI front end that need no engine: the words of `go` and `position`, and the text of
+// the engine's values and lines.
 #pragma once
 
 #include "host/chess/board.h"
+#include "host/core/text.h"
+#include "host/core/time_plan.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,112 +13,12 @@
 
 namespace uci {
 
-constexpr int64_t DefaultMoveOverheadMs = 10;
-constexpr int64_t MaxMoveOverheadMs = 5000;
-
-struct GoParameters {
-    std::optional<int64_t> whiteTime, blackTime, whiteIncrement, blackIncrement, movesToGo;
-    std::optional<int64_t> depth, moveTime, perft, nodes, mate;
-    bool infinite = false;
-    bool ponder = false;
-    // The words after searchmoves, up to the next keyword; the session checks them on its board.
-    std::optional<std::vector<std::string>> searchMoves;
-};
+using core::GoParameters;
 
 // Reads the tokens after `go`. Anything it cannot honour (unknown tokens, bad numbers, a node count or
 // mate distance below 1) adds a line to warnings and is otherwise skipped, or held at its least
 // sound value. Numbers beyond 64 bits saturate, so a huge clock stays a huge clock.
 GoParameters parseGo(const std::vector<std::string>& tokens, size_t first, std::vector<std::string>& warnings);
-
-// Who budgets the time of a move played by the clock. Host: the front end plans in milliseconds and
-// stops the engine itself, which runs without a time limit. Engine: the record carries the clock in
-// whole seconds and the engine's own budget applies, as the host application does it.
-enum class ClockRule { Host, Engine };
-
-// Milliseconds are capped here before any arithmetic: about 31 years, plenty for any clock, and far
-// from where sums, products and clock deadlines could overflow.
-constexpr int64_t MaxPlanMs = 1000000000000;
-
-// What the record says and when the host itself stops the search. Times are milliseconds after the
-// start of the search.
-struct SearchPlan {
-    int16_t timeMode = 0;
-    int32_t remainingSeconds = 0;
-    int32_t incrementSeconds = 0;
-    int16_t movesToGo = 32767;
-    int16_t fixedDepth = 0;
-    // An iteration that begins after this is not searched (host clock rule only).
-    std::optional<int64_t> softMs;
-    // The host stops the engine here, as soon as depth 1 has reported a move.
-    std::optional<int64_t> hardMs;
-    // The last moment on the GUI's clock: the host stops the engine here even if it has not reported a
-    // move yet. None: there is no clock to lose on, so depth 1 is always waited for.
-    std::optional<int64_t> lastResortMs;
-    // Searches until `stop` (go infinite, or go without any limit, node count or mate distance).
-    bool untilStop = false;
-};
-
-// What a move really costs on this machine and with this GUI, from the recent moves: the most a depth 1
-// took, the most a stop took to unwind, and the most the GUI's clock lost per move beyond the search's
-// own time (between bestmove and the clock stopping, and between the clock starting and go).
-struct MoveCosts {
-    int64_t depthOneMs = 0;
-    int64_t unwindMs = 0;
-    int64_t lagMs = 0;
-};
-
-// The largest of the last few measurements of each cost. A new game keeps them: they belong to the
-// machine and the GUI, not to the game.
-class CostHistory {
-public:
-    void depthOne(int64_t ms) { add(depthOne_, ms); }
-    void unwind(int64_t ms) { add(unwind_, ms); }
-    void lag(int64_t ms) { add(lag_, ms); }
-    MoveCosts costs() const;
-
-private:
-    static constexpr size_t Kept = 32;
-    static void add(std::vector<int64_t>& recent, int64_t ms);
-    std::vector<int64_t> depthOne_, unwind_, lag_;
-};
-
-SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOverheadMs,
-                      ClockRule rule = ClockRule::Host, const MoveCosts& costs = {});
-
-// Called as an iteration begins, with the elapsed time at which each iteration of this search began
-// (the new one last). Gives the reason to stop the engine now, or nothing to let the iteration run: it
-// began after the soft limit, or it plainly cannot finish before the hard limit, judged by how the
-// iterations so far have grown.
-std::optional<std::string> stopAtIteration(const SearchPlan& plan, const std::vector<int64_t>& iterationStartsMs);
-
-// Some GUIs leave winc/binc out (polyglot drops an increment below a second) and add it to the clock
-// all the same. The host then sees it in the clock: the time left at this move less what was left after
-// the last one, two plies before. The smallest of the last three such gains counts as the increment.
-class ClockHistory {
-public:
-    // Before a move by the clock: the game's ply and the side's clock. Gives the increment seen, if the
-    // last such move was two plies before by the same side; otherwise the history starts again here.
-    std::optional<int64_t> observe(int ply, int64_t clockMs);
-    // The time the move just observed took; 0 if never called.
-    void spent(int64_t ms) { spentMs_ = ms; }
-    void reset() {
-        known_ = false;
-        gains_.clear();
-        lastGain_.reset();
-    }
-    // What the clock gained at the last observation, over the time the move before took (negative
-    // when it lost more than the move took): an increment less what the GUI's clock lost beyond the
-    // search. Nothing when the history started again there.
-    std::optional<int64_t> lastGain() const { return lastGain_; }
-
-private:
-    bool known_ = false;
-    std::optional<int64_t> lastGain_;
-    int ply_ = 0;
-    int64_t clockMs_ = 0;
-    int64_t spentMs_ = 0;
-    std::vector<int64_t> gains_;
-};
 
 // A root value as UCI gives it: `cp N`, or `mate N` in moves (negative when the engine is mated).
 std::string scoreText(int32_t value);
@@ -133,11 +35,6 @@ struct LineInfo {
     std::vector<chess::Move> line;
 };
 std::string lineInfo(const LineInfo& info);
-// Each move's coordinate text after a space.
-void appendMoves(std::string& text, const std::vector<chess::Move>& moves);
-
-// Nodes per second over the elapsed time, a millisecond at least.
-uint64_t nodesPerSecond(uint64_t nodes, int64_t elapsedMs);
 
 // The words after `position`: startpos or fen up to `moves`, then the moves. Nothing, with what is
 // wrong in error, when they are neither.
@@ -146,11 +43,5 @@ struct PositionWords {
     std::vector<std::string> moves;
 };
 std::optional<PositionWords> parsePosition(const std::vector<std::string>& tokens, size_t first, std::string& error);
-
-// A command line's words, split at white space; a word's text in lower case; the words first to last
-// (not included) joined by single spaces, as a FEN is given back from its words.
-std::vector<std::string> splitTokens(const std::string& line);
-std::string lowercase(std::string text);
-std::string joinTokens(const std::vector<std::string>& tokens, size_t first, size_t last);
 
 } // namespace uci

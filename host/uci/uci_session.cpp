@@ -20,7 +20,7 @@ std::optional<int64_t> optionNumber(const std::string& text) {
 
 } // namespace
 
-Session::Session(frontend::SearchCore& core) : core_(core), game_(chess::playGame(chess::InitialFen, {})) {
+Session::Session(core::SearchCore& core) : core_(core), game_(chess::playGame(chess::InitialFen, {})) {
     core_.setListener(this);
 }
 
@@ -31,7 +31,7 @@ Session::~Session() {
 }
 
 Session::Result Session::handleLine(const std::string& text) {
-    const std::vector<std::string> tokens = splitTokens(text);
+    const std::vector<std::string> tokens = core::splitTokens(text);
     size_t at = 0;
     return handle(tokens, at);
 }
@@ -76,13 +76,13 @@ void Session::handleUci() {
     // The program's version tells releases apart in rating lists and PGN headers.
     line("id name " + core_.engineName() + " " + KORVANE_VERSION);
     line("id author " + core_.engineAuthor());
-    line("option name Move Overhead type spin default " + std::to_string(DefaultMoveOverheadMs) + " min 0 max " +
-         std::to_string(MaxMoveOverheadMs));
+    line("option name Move Overhead type spin default " + std::to_string(core::DefaultMoveOverheadMs) + " min 0 max " +
+         std::to_string(core::MaxMoveOverheadMs));
     line("option name Clock type combo default Host var Host var Engine");
     line("option name MultiPV type spin default 1 min 1 max " + std::to_string(MaxMultiPv));
     line("option name Ponder type check default false");
-    line("option name Skill Level type spin default " + std::to_string(frontend::MaxSkillLevel) + " min " +
-         std::to_string(frontend::MinSkillLevel) + " max " + std::to_string(frontend::MaxSkillLevel));
+    line("option name Skill Level type spin default " + std::to_string(core::MaxSkillLevel) + " min " +
+         std::to_string(core::MinSkillLevel) + " max " + std::to_string(core::MaxSkillLevel));
     line("uciok");
 }
 
@@ -94,26 +94,26 @@ void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at)
     }
     const auto valueAt = std::find(tokens.begin() + long(at), tokens.end(), "value");
     const size_t valueIndex = size_t(valueAt - tokens.begin());
-    const std::string name = lowercase(joinTokens(tokens, at + 1, valueIndex));
-    const std::string value = valueIndex < tokens.size() ? joinTokens(tokens, valueIndex + 1, tokens.size()) : "";
+    const std::string name = core::lowercase(core::joinTokens(tokens, at + 1, valueIndex));
+    const std::string value = valueIndex < tokens.size() ? core::joinTokens(tokens, valueIndex + 1, tokens.size()) : "";
     const std::optional<int64_t> number = optionNumber(value);
     if (name == "clock") {
-        if (lowercase(value) == "host") clockRule_ = ClockRule::Host;
-        else if (lowercase(value) == "engine") clockRule_ = ClockRule::Engine;
+        if (core::lowercase(value) == "host") clockRule_ = core::ClockRule::Host;
+        else if (core::lowercase(value) == "engine") clockRule_ = core::ClockRule::Engine;
         else info("Clock: '" + value + "' is neither Host nor Engine");
     } else if (name == "move overhead") {
-        if (number && *number >= 0 && *number <= MaxMoveOverheadMs) moveOverheadMs_ = *number;
-        else info("Move Overhead: '" + value + "' is not a number from 0 to " + std::to_string(MaxMoveOverheadMs));
+        if (number && *number >= 0 && *number <= core::MaxMoveOverheadMs) moveOverheadMs_ = *number;
+        else info("Move Overhead: '" + value + "' is not a number from 0 to " + std::to_string(core::MaxMoveOverheadMs));
     } else if (name == "multipv") {
         setSpin("MultiPV", value, 1, MaxMultiPv, multiPv_);
     } else if (name == "skill level") {
-        setSpin("Skill Level", value, frontend::MinSkillLevel, frontend::MaxSkillLevel, skillLevel_);
+        setSpin("Skill Level", value, core::MinSkillLevel, core::MaxSkillLevel, skillLevel_);
     } else if (name == "ponder") {
-        if (lowercase(value) == "true") ponderOption_ = true;
-        else if (lowercase(value) == "false") ponderOption_ = false;
+        if (core::lowercase(value) == "true") ponderOption_ = true;
+        else if (core::lowercase(value) == "false") ponderOption_ = false;
         else info("Ponder: '" + value + "' is neither true nor false");
     } else {
-        info("unknown option '" + joinTokens(tokens, at + 1, valueIndex) + "' ignored");
+        info("unknown option '" + core::joinTokens(tokens, at + 1, valueIndex) + "' ignored");
     }
 }
 
@@ -187,8 +187,8 @@ void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
     }
     byClock_ = byClock;
 
-    frontend::SearchLimits limits;
-    limits.plan = planSearch(planned, black, moveOverheadMs_, clockRule_, core_.moveCosts());
+    core::SearchLimits limits;
+    limits.plan = core::planSearch(planned, black, moveOverheadMs_, clockRule_, core_.moveCosts());
     if (go.searchMoves) limits.searchMoves = rootMovesNamed(*go.searchMoves);
     const size_t legal = game_.current.legalMoves().size();
     const size_t searched = limits.searchMoves.empty() ? legal : limits.searchMoves.size();
@@ -219,31 +219,31 @@ void Session::newGame() {
     game_ = chess::playGame(chess::InitialFen, {});
 }
 
-void Session::iterationStarted(const frontend::SearchStats& stats) {
+void Session::iterationStarted(const core::SearchStats& stats) {
     line("info depth " + std::to_string(stats.depth) + " time " + std::to_string(stats.elapsedMs));
 }
 
-void Session::currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int) {
+void Session::currentMove(const core::SearchStats& stats, const chess::Move& move, int number, int) {
     line("info depth " + std::to_string(stats.depth) + " currmove " + chess::moveToUci(move) + " currmovenumber " +
          std::to_string(number) + " time " + std::to_string(stats.elapsedMs));
 }
 
-void Session::bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) {
+void Session::bestMove(const core::SearchStats& stats, const core::RootReport& best) {
     line(lineInfo({std::max(stats.depth, 1), stats.selectiveDepth, 1, best.value, stats.nodes, stats.elapsedMs, best.line}));
 }
 
-void Session::ranking(const frontend::SearchStats& stats, const std::vector<frontend::RootReport>& best) {
+void Session::ranking(const core::SearchStats& stats, const std::vector<core::RootReport>& best) {
     int k = 0;
-    for (const frontend::RootReport& root : best) {
+    for (const core::RootReport& root : best) {
         // A move never searched has no value to show.
         if (root.depth == 0) continue;
         line(lineInfo({root.depth, stats.selectiveDepth, ++k, root.value, stats.nodes, stats.elapsedMs, root.line}));
     }
 }
 
-void Session::searchFinished(const frontend::SearchOutcome& outcome) {
+void Session::searchFinished(const core::SearchOutcome& outcome) {
     // Read by the next go, which waits for the search first.
-    const frontend::SearchStats& stats = outcome.stats;
+    const core::SearchStats& stats = outcome.stats;
     if (byClock_) clockHistory_.spent(stats.elapsedMs);
     if (!outcome.move) {
         line("bestmove 0000");
@@ -251,12 +251,12 @@ void Session::searchFinished(const frontend::SearchOutcome& outcome) {
     }
     // A move that is not the engine's last report gets its own line, so that the GUI shows what is played.
     if (outcome.showLine && !outcome.roots.empty() && outcome.roots.front().depth > 0) {
-        const frontend::RootReport& chosen = outcome.roots.front();
+        const core::RootReport& chosen = outcome.roots.front();
         line(lineInfo({chosen.depth, stats.selectiveDepth, 1, chosen.value, stats.nodes, stats.elapsedMs, chosen.line}));
     }
     line("info depth " + std::to_string(std::max(stats.depth, 1)) + " seldepth " +
          std::to_string(std::max(stats.selectiveDepth, stats.depth)) + " nodes " + std::to_string(stats.nodes) +
-         " nps " + std::to_string(nodesPerSecond(stats.nodes, stats.elapsedMs)) + " time " +
+         " nps " + std::to_string(core::nodesPerSecond(stats.nodes, stats.elapsedMs)) + " time " +
          std::to_string(stats.elapsedMs));
     line("bestmove " + chess::moveToUci(*outcome.move) +
          (outcome.ponder ? " ponder " + chess::moveToUci(*outcome.ponder) : std::string()));

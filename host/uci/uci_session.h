@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/chess/game_record.h"
-#include "search_core.h"
-#include "skill.h"
+#include "host/core/search_core.h"
+#include "host/core/skill.h"
 #include "uci_protocol.h"
 
 #include <string>
@@ -16,9 +16,9 @@ namespace uci {
 // The most root moves MultiPV reports: more than any chess position has legal moves.
 constexpr int MaxMultiPv = 256;
 
-class Session : public frontend::SearchListener {
+class Session : public core::SearchListener {
 public:
-    explicit Session(frontend::SearchCore& core);
+    explicit Session(core::SearchCore& core);
     // Ends the running work first: the core reports to the session until then.
     ~Session() override;
     Session(const Session&) = delete;
@@ -37,12 +37,12 @@ public:
     Result handle(const std::vector<std::string>& tokens, size_t& at);
     Result handleLine(const std::string& line);
 
-    void iterationStarted(const frontend::SearchStats& stats) override;
-    void currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int count) override;
-    void bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) override;
-    void ranking(const frontend::SearchStats& stats, const std::vector<frontend::RootReport>& best) override;
+    void iterationStarted(const core::SearchStats& stats) override;
+    void currentMove(const core::SearchStats& stats, const chess::Move& move, int number, int count) override;
+    void bestMove(const core::SearchStats& stats, const core::RootReport& best) override;
+    void ranking(const core::SearchStats& stats, const std::vector<core::RootReport>& best) override;
     void remark(const std::string& text) override { info(text); }
-    void searchFinished(const frontend::SearchOutcome& outcome) override;
+    void searchFinished(const core::SearchOutcome& outcome) override;
 
 private:
     void line(const std::string& text) { core_.output().line(text); }
@@ -57,14 +57,14 @@ private:
     void newGame();
     std::vector<chess::Move> rootMovesNamed(const std::vector<std::string>& texts);
 
-    frontend::SearchCore& core_;
+    core::SearchCore& core_;
     chess::Game game_;
-    int64_t moveOverheadMs_ = DefaultMoveOverheadMs;
-    ClockRule clockRule_ = ClockRule::Host;
+    int64_t moveOverheadMs_ = core::DefaultMoveOverheadMs;
+    core::ClockRule clockRule_ = core::ClockRule::Host;
     int multiPv_ = 1;
     bool ponderOption_ = false;
-    int skillLevel_ = frontend::MaxSkillLevel;
-    ClockHistory clockHistory_;
+    int skillLevel_ = core::MaxSkillLevel;
+    core::ClockHistory clockHistory_;
     int64_t incrementSeen_ = 0;
     // Whether the running search plays by the clock: its time goes into the clock history. Set by go,
     // read when the search has ended.

@@ -7,7 +7,7 @@
 #include "web_session.h"
 
 #include "engine/interface/entry_points.h"
-#include "host/uci/search_core.h"
+#include "host/core/search_core.h"
 #include "platform/morlix32.h"
 
 #include <emscripten.h>
@@ -83,7 +83,7 @@ void runWork() {
 } // namespace
 
 // A perft's counting reads no clock: it pauses here, at every move it counts.
-void frontend::pauseDuringWork() {
+void core::pauseDuringWork() {
     if (--readsLeft <= 0) refreshClock();
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/interface/entry_points.h"
 #include "host/bench/bench.h"
-#include "host/uci/search_core.h"
+#include "host/core/search_core.h"
 #include "host/uci/uci_session.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ void say(const std::string& text) {
 
 // The core without threads: work that is started waits for the main loop, and a command that needs
 // the engine while work runs waits with it.
-class WebCore : public frontend::SearchCore {
+class WebCore : public core::SearchCore {
 public:
     using SearchCore::SearchCore;
 
@@ -59,7 +59,7 @@ public:
     void run() { runWork(); }
     void tick() {
         searchTick();
-        const StopAction action = checkStop(frontend::Clock::now());
+        const StopAction action = checkStop(core::Clock::now());
         if (action != StopAction::None) stopEngine();
         if (action == StopAction::StopAndAnswer) answerNow();
     }
@@ -69,7 +69,7 @@ private:
 };
 
 struct Session {
-    frontend::Output output{say};
+    core::Output output{say};
     WebCore core{output};
     uci::Session uci{core};
     std::deque<std::string> input;
@@ -95,7 +95,7 @@ bool failed() { return session->failed; }
 Next handleNextLine() {
     Session& s = *session;
     if (s.input.empty()) return Next::Nothing;
-    const std::vector<std::string> tokens = uci::splitTokens(s.input.front());
+    const std::vector<std::string> tokens = core::splitTokens(s.input.front());
     s.input.pop_front();
     size_t at = 0;
     try {
@@ -118,11 +118,11 @@ void onClock() { session->core.tick(); }
 void onPause() {
     Session& s = *session;
     while (!s.input.empty()) {
-        const std::vector<std::string> tokens = uci::splitTokens(s.input.front());
+        const std::vector<std::string> tokens = core::splitTokens(s.input.front());
         size_t at = 0;
         if (s.uci.handle(tokens, at) == uci::Session::Result::Wait) {
             // Carried out once the work has ended, from the command that waits.
-            s.input.front() = uci::joinTokens(tokens, at, tokens.size());
+            s.input.front() = core::joinTokens(tokens, at, tokens.size());
             return;
         }
         s.input.pop_front();

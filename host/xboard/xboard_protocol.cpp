@@ -1,7 +1,8 @@
 #include "xboard_protocol.h"
 
 #include "engine/interface/host_score.h"
-#include "uci_protocol.h"
+#include "host/core/text.h"
+#include "host/core/time_plan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,8 +23,8 @@ std::optional<int64_t> decimalMs(const std::string& text, int64_t unitMs) {
         fraction.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     int64_t ms = 0;
-    for (const char digit : whole) ms = std::min(ms * 10 + (digit - '0'), uci::MaxPlanMs);
-    ms = std::min(ms * unitMs, uci::MaxPlanMs);
+    for (const char digit : whole) ms = std::min(ms * 10 + (digit - '0'), core::MaxPlanMs);
+    ms = std::min(ms * unitMs, core::MaxPlanMs);
     // Digits past the millisecond do not count.
     int64_t scale = unitMs;
     for (const char digit : fraction) {
@@ -31,7 +32,7 @@ std::optional<int64_t> decimalMs(const std::string& text, int64_t unitMs) {
         scale /= 10;
         ms += (digit - '0') * scale;
     }
-    return std::min(ms, uci::MaxPlanMs);
+    return std::min(ms, core::MaxPlanMs);
 }
 
 } // namespace
@@ -50,7 +51,7 @@ std::optional<Level> parseLevel(const std::vector<std::string>& arguments) {
     } else {
         const std::optional<int64_t> minutes = decimalMs(base.substr(0, colon), 60000);
         const std::optional<int64_t> seconds = decimalMs(base.substr(colon + 1), 1000);
-        if (minutes && seconds && base.find('.') >= colon) baseMs = std::min(*minutes + *seconds, uci::MaxPlanMs);
+        if (minutes && seconds && base.find('.') >= colon) baseMs = std::min(*minutes + *seconds, core::MaxPlanMs);
     }
     const std::optional<int64_t> incrementMs = decimalMs(arguments[2], 1000);
     if (!baseMs || !incrementMs) return std::nullopt;
@@ -79,7 +80,7 @@ std::string thinkingLine(int depth, int32_t value, int64_t elapsedMs, uint64_t n
                          const std::vector<chess::Move>& line) {
     std::string text = std::to_string(std::max(depth, 1)) + " " + std::to_string(score(value)) + " " +
                        std::to_string(std::max<int64_t>(elapsedMs, 0) / 10) + " " + std::to_string(nodes);
-    uci::appendMoves(text, line);
+    core::appendMoves(text, line);
     return text;
 }
 

@@ -1,7 +1,8 @@
 #include "xboard.h"
 
-#include "skill.h"
-#include "uci_protocol.h"
+#include "host/core/skill.h"
+#include "host/core/text.h"
+#include "host/core/time_plan.h"
 #include "xboard_protocol.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using uci::splitTokens;
+using core::splitTokens;
 
 // The time control xboard starts with until it sends `level`: 40 moves in 5 minutes.
 constexpr xboard::Level DefaultLevel{40, 300000, 0};
@@ -32,9 +33,9 @@ bool looksLikeMove(const std::string& text) {
     return (text.size() == 4 || text.size() == 5) && square(0) && square(2);
 }
 
-class XboardSession : public frontend::SearchListener {
+class XboardSession : public core::SearchListener {
 public:
-    explicit XboardSession(frontend::SearchCore& core)
+    explicit XboardSession(core::SearchCore& core)
         : core_(core), out_(core.output()), game_(chess::playGame(chess::InitialFen, {})) {
         core_.setListener(this);
     }
@@ -50,12 +51,12 @@ public:
     // A move being thought about is still played; analysis ends.
     void endOfInput() { core_.endOfInput(); }
 
-    void iterationStarted(const frontend::SearchStats& stats) override;
-    void currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int count) override;
-    void bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) override;
-    void ranking(const frontend::SearchStats&, const std::vector<frontend::RootReport>&) override {}
+    void iterationStarted(const core::SearchStats& stats) override;
+    void currentMove(const core::SearchStats& stats, const chess::Move& move, int number, int count) override;
+    void bestMove(const core::SearchStats& stats, const core::RootReport& best) override;
+    void ranking(const core::SearchStats&, const std::vector<core::RootReport>&) override {}
     void remark(const std::string& text) override { out_.line("# " + text); }
-    void searchFinished(const frontend::SearchOutcome& outcome) override;
+    void searchFinished(const core::SearchOutcome& outcome) override;
 
 private:
     enum class Kind { Think, Analyse };
@@ -72,7 +73,7 @@ private:
     void resume();
     void think();
     void analyse();
-    void start(const uci::SearchPlan& plan, Kind kind);
+    void start(const core::SearchPlan& plan, Kind kind);
     void userMove(const std::string& text);
     void takeBack(size_t plies, const std::string& command);
     void setBoard(const std::string& fen, const std::string& command);
@@ -81,8 +82,8 @@ private:
     void status();
     std::optional<int64_t> number(const std::vector<std::string>& tokens, const std::string& command);
 
-    frontend::SearchCore& core_;
-    frontend::Output& out_;
+    core::SearchCore& core_;
+    core::Output& out_;
     chess::Game game_;
     bool force_ = false;
     bool engineBlack_ = true;
@@ -91,11 +92,11 @@ private:
     xboard::Level level_ = DefaultLevel;
     std::optional<int64_t> moveTimeMs_;
     std::optional<int64_t> depth_;
-    int skillLevel_ = frontend::MaxSkillLevel;
+    int skillLevel_ = core::MaxSkillLevel;
     std::optional<int64_t> clockMs_, otherClockMs_;
     // The clock xboard sent before each move and the time the move took; set and read by the command
     // thread, and by searchFinished while the command thread waits.
-    uci::ClockHistory clockHistory_;
+    core::ClockHistory clockHistory_;
     bool byClock_ = false;
     // Set before a search starts, read by the search thread.
     Kind kind_ = Kind::Think;
@@ -118,8 +119,8 @@ bool XboardSession::handleLine(const std::string& line) {
     if (command == "protover") {
         out_.line("feature myname=\"" + engineName() +
                   "\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 analyze=1 name=1");
-        out_.line("feature option=\"Skill Level -spin " + std::to_string(frontend::MaxSkillLevel) + " " +
-                  std::to_string(frontend::MinSkillLevel) + " " + std::to_string(frontend::MaxSkillLevel) + "\"");
+        out_.line("feature option=\"Skill Level -spin " + std::to_string(core::MaxSkillLevel) + " " +
+                  std::to_string(core::MinSkillLevel) + " " + std::to_string(core::MaxSkillLevel) + "\"");
         out_.line("feature done=1");
     } else if (command == "ping") {
         // Answered at once, also while thinking: the commands before it have all been carried out.
@@ -178,13 +179,13 @@ bool XboardSession::handleLine(const std::string& line) {
         setLevel(tokens, text);
     } else if (command == "st") {
         if (const std::optional<int64_t> seconds = number(tokens, text))
-            moveTimeMs_ = std::clamp<int64_t>(*seconds, 0, uci::MaxPlanMs / 1000) * 1000;
+            moveTimeMs_ = std::clamp<int64_t>(*seconds, 0, core::MaxPlanMs / 1000) * 1000;
     } else if (command == "sd") {
         if (const std::optional<int64_t> plies = number(tokens, text)) depth_ = std::max<int64_t>(*plies, 1);
     } else if (command == "time" || command == "otim") {
         // Centiseconds; a negative time (the flag has fallen) counts as none left.
         if (const std::optional<int64_t> centiseconds = number(tokens, text)) {
-            const int64_t ms = std::clamp<int64_t>(*centiseconds, 0, uci::MaxPlanMs / 10) * 10;
+            const int64_t ms = std::clamp<int64_t>(*centiseconds, 0, core::MaxPlanMs / 10) * 10;
             (command == "time" ? clockMs_ : otherClockMs_) = ms;
         }
     } else if (command == "option") {
@@ -225,9 +226,9 @@ void XboardSession::setOption(const std::string& assignment, const std::string& 
     if (name != "Skill Level") return error("unknown option", command);
     const std::optional<int64_t> level =
         equals == std::string::npos ? std::nullopt : xboard::parseInteger(assignment.substr(equals + 1));
-    if (!level || *level < frontend::MinSkillLevel || *level > frontend::MaxSkillLevel)
-        return error("Skill Level is a number from " + std::to_string(frontend::MinSkillLevel) + " to " +
-                         std::to_string(frontend::MaxSkillLevel),
+    if (!level || *level < core::MinSkillLevel || *level > core::MaxSkillLevel)
+        return error("Skill Level is a number from " + std::to_string(core::MinSkillLevel) + " to " +
+                         std::to_string(core::MaxSkillLevel),
                      command);
     skillLevel_ = int(*level);
 }
@@ -285,7 +286,7 @@ void XboardSession::think() {
         out_.line(!mated ? "1/2-1/2 {Stalemate}" : black ? "1-0 {White mates}" : "0-1 {Black mates}");
         return;
     }
-    uci::GoParameters go;
+    core::GoParameters go;
     // Our clock as xboard last sent it, else the full time of the control.
     const std::optional<int64_t> clock = clockMs_ ? clockMs_ : std::optional<int64_t>(level_.baseMs);
     (black ? go.blackTime : go.whiteTime) = clock;
@@ -302,13 +303,13 @@ void XboardSession::think() {
         if (clockHistory_.lastGain()) core_.recordLag(level_.incrementMs - *clockHistory_.lastGain());
         byClock_ = true;
     }
-    uci::SearchPlan plan = uci::planSearch(go, black, uci::DefaultMoveOverheadMs, uci::ClockRule::Host, core_.moveCosts());
+    core::SearchPlan plan = core::planSearch(go, black, core::DefaultMoveOverheadMs, core::ClockRule::Host, core_.moveCosts());
     // A forced move: depth 1 gives it, and the time is kept for later moves.
     if (legal.size() == 1 && plan.softMs) plan.softMs = 0;
     start(plan, Kind::Think);
 }
 
-void XboardSession::start(const uci::SearchPlan& plan, Kind kind) {
+void XboardSession::start(const core::SearchPlan& plan, Kind kind) {
     kind_ = kind;
     started_ = Clock::now();
     {
@@ -317,7 +318,7 @@ void XboardSession::start(const uci::SearchPlan& plan, Kind kind) {
         statusNodes_ = 0;
         statusMove_.clear();
     }
-    frontend::SearchLimits limits;
+    core::SearchLimits limits;
     limits.plan = plan;
     // Analysis shows the full engine's view; a game is played at the chosen level.
     if (kind == Kind::Think) limits.skillLevel = skillLevel_;
@@ -325,9 +326,9 @@ void XboardSession::start(const uci::SearchPlan& plan, Kind kind) {
 }
 
 void XboardSession::analyse() {
-    uci::GoParameters go;
+    core::GoParameters go;
     go.infinite = true;
-    start(uci::planSearch(go, game_.current.blackToMove(), uci::DefaultMoveOverheadMs), Kind::Analyse);
+    start(core::planSearch(go, game_.current.blackToMove(), core::DefaultMoveOverheadMs), Kind::Analyse);
 }
 
 void XboardSession::status() {
@@ -341,13 +342,13 @@ void XboardSession::status() {
               std::to_string(statusMoveCount_) + " " + statusMove_);
 }
 
-void XboardSession::iterationStarted(const frontend::SearchStats& stats) {
+void XboardSession::iterationStarted(const core::SearchStats& stats) {
     std::lock_guard<std::mutex> lock(statusMutex_);
     statusDepth_ = stats.depth;
     statusNodes_ = stats.nodes;
 }
 
-void XboardSession::currentMove(const frontend::SearchStats& stats, const chess::Move& move, int number, int count) {
+void XboardSession::currentMove(const core::SearchStats& stats, const chess::Move& move, int number, int count) {
     std::lock_guard<std::mutex> lock(statusMutex_);
     statusDepth_ = stats.depth;
     statusNodes_ = stats.nodes;
@@ -356,7 +357,7 @@ void XboardSession::currentMove(const frontend::SearchStats& stats, const chess:
     statusMove_ = chess::moveToUci(move);
 }
 
-void XboardSession::bestMove(const frontend::SearchStats& stats, const frontend::RootReport& best) {
+void XboardSession::bestMove(const core::SearchStats& stats, const core::RootReport& best) {
     {
         std::lock_guard<std::mutex> lock(statusMutex_);
         statusNodes_ = stats.nodes;
@@ -365,7 +366,7 @@ void XboardSession::bestMove(const frontend::SearchStats& stats, const frontend:
         out_.line(xboard::thinkingLine(stats.depth, best.value, stats.elapsedMs, stats.nodes, best.line));
 }
 
-void XboardSession::searchFinished(const frontend::SearchOutcome& outcome) {
+void XboardSession::searchFinished(const core::SearchOutcome& outcome) {
     if (kind_ != Kind::Think || outcome.abandoned || !outcome.move) return;
     if (byClock_) clockHistory_.spent(outcome.stats.elapsedMs);
     // The command thread waits for this search before it reads the game again.
@@ -376,7 +377,7 @@ void XboardSession::searchFinished(const frontend::SearchOutcome& outcome) {
 
 } // namespace
 
-int runXboard(frontend::SearchCore& core, std::istream& in) {
+int runXboard(core::SearchCore& core, std::istream& in) {
     XboardSession session(core);
     std::string line;
     while (std::getline(in, line)) {

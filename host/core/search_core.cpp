@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace frontend {
+namespace core {
 
 namespace {
 
@@ -160,7 +160,7 @@ bool SearchCore::searchWaitsForStop() {
     return limits.plan.untilStop || search_->pondering() || endless;
 }
 
-uci::MoveCosts SearchCore::moveCosts() {
+core::MoveCosts SearchCore::moveCosts() {
     std::lock_guard<std::mutex> lock(stateMutex_);
     return costs_.costs();
 }
@@ -177,7 +177,7 @@ void SearchCore::resetEngine() {
 
 void SearchCore::startSearch(const chess::Game& game, const SearchLimits& limits) {
     auto search = std::make_unique<Search>(game.current, chess::GameRecord(game), limits);
-    uci::SearchPlan& plan = search->limits.plan;
+    core::SearchPlan& plan = search->limits.plan;
     // A level below the full engine searches no deeper than its cap.
     const SkillSettings skill = skillSettings(limits.skillLevel);
     if (skill.depthCap > 0 && (plan.timeMode != 2 || plan.fixedDepth > skill.depthCap)) {
@@ -484,7 +484,7 @@ void SearchCore::receive(int32_t code, const uint8_t* record) {
             std::vector<int64_t> startsMs;
             for (const Clock::time_point& at : search.iterationStarts)
                 startsMs.push_back(millisecondsBetween(search.planStart, at));
-            if (const std::optional<std::string> why = uci::stopAtIteration(search.limits.plan, startsMs)) {
+            if (const std::optional<std::string> why = core::stopAtIteration(search.limits.plan, startsMs)) {
                 // No line for an iteration that is stopped as it begins. Eng3 is a single store, safe
                 // from inside a notification: the search sees it at its next poll.
                 listener_->remark(*why);
@@ -548,7 +548,7 @@ SearchCore::StopAction SearchCore::checkStop(Clock::time_point now) {
 SearchCore::StopAction SearchCore::checkStopLocked(Clock::time_point now) {
     if (!running_ || work_ != Work::Search) return StopAction::None;
     Search& search = *search_;
-    const uci::SearchPlan& plan = search.limits.plan;
+    const core::SearchPlan& plan = search.limits.plan;
     const bool pondering = search.pondering();
     const auto reached = [&](const std::optional<int64_t>& ms) {
         return !pondering && ms && now >= search.planStart + std::chrono::milliseconds(*ms);
@@ -603,4 +603,4 @@ int32_t SearchCore::onNotification(void* context, int32_t code, int32_t, int32_t
     return 0;
 }
 
-} // namespace frontend
+} // namespace core

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-namespace frontend {
+namespace core {
 
 class ThreadedCore : public SearchCore {
 public:
@@ -28,4 +28,4 @@ private:
     std::thread supervisor_;
 };
 
-} // namespace frontend
+} // namespace core

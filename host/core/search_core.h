@@ -7,7 +7,8 @@
 #include "host/chess/board.h"
 #include "host/chess/game_record.h"
 #include "host/module/notification.h"
-#include "uci_protocol.h"
+#include "host/core/text.h"
+#include "host/core/time_plan.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace frontend {
+namespace core {
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,7 +55,7 @@ struct SearchStats {
 
 // What a protocol asks of one search.
 struct SearchLimits {
-    uci::SearchPlan plan;
+    core::SearchPlan plan;
     int multiPv = 1;                      // root moves reported at the end of each iteration
     std::optional<uint64_t> nodes;        // stop once this many nodes are searched
     std::optional<int64_t> mateMoves;     // stop once a mate in this many moves or fewer is found
@@ -148,7 +149,7 @@ public:
     bool ponderHit();
     // What moves have cost of late (depth 1, unwinding after a stop), with the GUI's lag as the
     // protocol measures it from the clock it sends.
-    uci::MoveCosts moveCosts();
+    core::MoveCosts moveCosts();
     void recordLag(int64_t ms);
     // The nodes the running search has searched so far, from any thread (as of the engine's last clock
     // read).
@@ -233,7 +234,7 @@ private:
     bool searching_ = false;
     std::optional<SearchOutcome> held_;
     std::optional<Expectation> expectation_;
-    uci::CostHistory costs_;
+    core::CostHistory costs_;
 };
 
-} // namespace frontend
+} // namespace core

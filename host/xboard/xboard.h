@@ -3,8 +3,8 @@
 // process exit code.
 #pragma once
 
-#include "search_core.h"
+#include "host/core/search_core.h"
 
 #include <iosfwd>
 
-int runXboard(frontend::SearchCore& core, std::istream& in);
+int runXboard(core::SearchCore& core, std::istream& in);

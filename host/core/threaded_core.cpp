@@ -2,7 +2,7 @@
 
 #include "platform/morlix32.h"
 
-namespace frontend {
+namespace core {
 
 // The worker thread runs a perft to its end or its stop without pausing.
 void pauseDuringWork() {}
@@ -82,4 +82,4 @@ void ThreadedCore::supervise() {
     }
 }
 
-} // namespace frontend
+} // namespace core

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace frontend {
+namespace core {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::optional<size_t> chooseSkillMove(const std::vector<RootReport>& roots, int 
     return pick(random);
 }
 
-} // namespace frontend
+} // namespace core

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace frontend {
+namespace core {
 
 struct RootReport;
 
@@ -30,4 +30,4 @@ SkillSettings skillSettings(int level);
 // engine plays or there is no choice.
 std::optional<size_t> chooseSkillMove(const std::vector<RootReport>& roots, int level, std::mt19937& random);
 
-} // namespace frontend
+} // namespace core
