@@ -22,6 +22,8 @@
 #include "interface/notify.h"
 #include "movegen/attacks.h"
 #include "movegen/generator.h"
+#include "search/root_search.h"
+#include "search/searcher.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -234,19 +236,17 @@ bool sameMoveSet(std::vector<HostMove> a, std::vector<HostMove> b) {
 
 // The engine's own root list for the record, as its root search builds it.
 void computeRootMoves(const uint8_t* game) {
-    importPosition(game);
-    rebuildPosition();
-    MoveCount = 0;
-    Pos.ply = 0;
-    generateMoves();
-    filterLegalRootMoves();
+    Searcher& searcher = ModuleSearcher;
+    importPosition(searcher, game);
+    rebuildPosition(searcher.Pos);
+    buildRootList(searcher);
     H.rootMoves.clear();
-    for (int32_t i = 0; i < MoveCount; ++i) {
+    for (int32_t i = 0; i < searcher.MoveCount; ++i) {
         HostMove m;
-        std::memcpy(m.bytes, &MoveStack[i], 4);
+        std::memcpy(m.bytes, &searcher.MoveStack[i], 4);
         H.rootMoves.push_back(m);
     }
-    MoveCount = 0;
+    searcher.MoveCount = 0;
     if (const auto legal = hostLegalMoves(game)) CHECK(sameMoveSet(*legal, H.rootMoves));
 }
 

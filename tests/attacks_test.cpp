@@ -39,7 +39,7 @@ std::string attackMismatch() {
     for (Side attacker : {White, Black})
         for (int32_t s = 0; s < 64; ++s) {
             if (Pos.board[s] == (attacker | King)) continue;
-            if (isSquareAttacked(s, attacker) != int32_t(attackedByCoordinates(s, attacker)))
+            if (isSquareAttacked(Pos, s, attacker) != int32_t(attackedByCoordinates(s, attacker)))
                 return squareName(s) + " by side " + std::to_string(attacker);
         }
     return "";
@@ -71,12 +71,12 @@ TEST(IsSquareAttacked, AgreesWithCoordinatesOnEverySquare) {
         SCOPED_TRACE(tree.fen);
         loadFen(tree.fen);
         ASSERT_EQ(attackMismatch(), "");
-        generateMoves();
+        generateMoves(ModuleSearcher);
         for (int32_t i = 0; i < MoveCount; ++i) {
             Pos.plies[0].moveIndex = i;
-            makeMove(MoveStack[i]);
+            makeMove(Pos, MoveStack[i]);
             EXPECT_EQ(attackMismatch(), "") << "after " << moveName(MoveStack[i]);
-            unmakeMove(MoveStack[i]);
+            unmakeMove(Pos, MoveStack[i]);
         }
         MoveCount = 0;
     }
@@ -117,7 +117,7 @@ TEST(IsSquareAttacked, Specifics) {
         SCOPED_TRACE(c.what);
         loadFen(c.fen);
         if (c.uncounted != 0) Pos.pieceCount[c.uncounted] = 0;
-        EXPECT_EQ(isSquareAttacked(sq(c.square), c.attacker), c.expected);
+        EXPECT_EQ(isSquareAttacked(Pos, sq(c.square), c.attacker), c.expected);
     }
 }
 
@@ -135,30 +135,30 @@ struct WalkStats {
 // compared; at every node after a legal move the quick check test is compared with the full attack test.
 void walk(int32_t depth, WalkStats& stats) {
     const int32_t base = MoveCount;
-    generateMoves();
+    generateMoves(ModuleSearcher);
     const int32_t end = MoveCount;
     for (int32_t i = base; i < end && stats.fault.empty(); ++i) {
         const Move& move = MoveStack[i];
         stats.fault = roundTripFault(i);
         stats.roundTrips += 1;
         Pos.plies[Pos.ply].moveIndex = i;
-        makeMove(move);
+        makeMove(Pos, move);
         const Side mover = Pos.sideToMove ^ 8;
-        if (!isSquareAttacked(mover == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove)) {
+        if (!isSquareAttacked(Pos, mover == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove)) {
             const int32_t king = Pos.sideToMove == White ? Pos.whiteKing : Pos.blackKing;
-            const int32_t quick = kingInCheck(king, mover);
-            const int32_t full = isSquareAttacked(king, mover);
+            const int32_t quick = kingInCheck(ModuleSearcher, king, mover);
+            const int32_t full = isSquareAttacked(Pos, king, mover);
             if (quick != full && stats.fault.empty())
                 stats.fault = "kingInCheck " + std::to_string(quick) + " after " + moveName(move);
             if (full) {
                 stats.checks += 1;
-                if ((move.flags & FullCheckTestMask) == 0 && !attackThroughSquare(move.to, king, mover))
+                if ((move.flags & FullCheckTestMask) == 0 && !attackThroughSquare(Pos, move.to, king, mover))
                     stats.checksFromBehind += 1;
             }
             if (depth <= 1) stats.leaves += 1;
             else walk(depth - 1, stats);
         }
-        unmakeMove(move);
+        unmakeMove(Pos, move);
     }
     MoveCount = base;
 }
@@ -170,8 +170,8 @@ TEST(KingInCheck, QuickTestAgreesWithTheFullTestThroughoutTacticalTrees) {
     for (const auto& tree : TacticalTrees) {
         SCOPED_TRACE(tree.fen);
         loadFen(tree.fen);
-        EXPECT_EQ(kingInCheck(Pos.sideToMove == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove ^ 8),
-                  isSquareAttacked(Pos.sideToMove == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove ^ 8));
+        EXPECT_EQ(kingInCheck(ModuleSearcher, Pos.sideToMove == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove ^ 8),
+                  isSquareAttacked(Pos, Pos.sideToMove == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove ^ 8));
         const PositionBytes root = positionBytes();
         WalkStats stats;
         walk(tree.depth, stats);
@@ -216,10 +216,10 @@ TEST(FilterLegalRootMoves, KeepsTheLegalMovesInOrderWithTheirScores) {
         SCOPED_TRACE(c.what);
         loadFen(c.fen);
         HistoryTable[sq("e1")][sq("f1")] = 9; // a score the filter must carry along
-        generateMoves();
+        generateMoves(ModuleSearcher);
         const std::vector<Move> generated(MoveStack, MoveStack + MoveCount);
         const PositionBytes before = positionBytes();
-        filterLegalRootMoves();
+        filterLegalRootMoves(ModuleSearcher);
         EXPECT_EQ(differenceFrom(before), "");
 
         std::vector<Move> expected;

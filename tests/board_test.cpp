@@ -1,6 +1,7 @@
 // The board model's tables and the rebuild of derived state from the board bytes.
 #include "board/position.h"
 #include "board/tables.h"
+#include "support/engine_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(BoardTables, CastlingMaskAndMaterial) {
 TEST(RebuildPosition, InitialPosition) {
     setInitialBoard();
     Pos.ply = 9;
-    rebuildPosition();
+    rebuildPosition(Pos);
     EXPECT_EQ(Pos.whiteKing, 32);
     EXPECT_EQ(Pos.blackKing, 39);
     EXPECT_EQ(Pos.material, 0);
@@ -97,7 +98,7 @@ TEST(RebuildPosition, InitialPosition) {
 TEST(RebuildPosition, BitsCountsAndMaterialAgreeWithTheBoard) {
     setInitialBoard();
     Pos.board[31] = Empty; // no black queen
-    rebuildPosition();
+    rebuildPosition(Pos);
     EXPECT_EQ(Pos.material, 900);
     for (int32_t code = 0; code < 16; ++code) {
         int32_t count = 0;
@@ -114,7 +115,7 @@ TEST(RebuildPosition, MissingAndDoubledKings) {
     std::memset(Pos.board, 0, sizeof Pos.board);
     Pos.board[12] = King;
     Pos.board[50] = King;
-    rebuildPosition();
+    rebuildPosition(Pos);
     EXPECT_EQ(Pos.whiteKing, 50); // the king on the higher square is recorded
     EXPECT_EQ(Pos.blackKing, 0);  // no black king
 }

@@ -11,7 +11,7 @@ int32_t movesOf(Side side) {
     const Side saved = Pos.sideToMove;
     const int32_t base = MoveCount;
     Pos.sideToMove = side;
-    generateMoves();
+    generateMoves(ModuleSearcher);
     Pos.sideToMove = saved;
     const int32_t count = MoveCount - base;
     MoveCount = base;
@@ -21,8 +21,8 @@ int32_t movesOf(Side side) {
 // Evaluates as a search node does: the side to move's list generated first.
 int32_t evaluateNode() {
     const int32_t base = MoveCount;
-    generateMoves();
-    const int32_t score = evaluate(base);
+    generateMoves(ModuleSearcher);
+    const int32_t score = evaluate(ModuleSearcher, base);
     EXPECT_EQ(MoveCount, base + movesOf(Pos.sideToMove)); // the other side's list is thrown away
     MoveCount = base;
     return score;
@@ -69,11 +69,11 @@ TEST(Evaluate, PawnStructure) {
 
 TEST(Evaluate, BackwardTestsLookOnlyAtTheirOwnConditions) {
     loadFen("4k3/8/8/8/3P4/4P3/8/4K3 w - - 0 1");
-    EXPECT_EQ(isBackwardWhitePawn(34), 1); // e3
-    EXPECT_EQ(isBackwardWhitePawn(27), 0); // d4
+    EXPECT_EQ(isBackwardWhitePawn(Pos, 34), 1); // e3
+    EXPECT_EQ(isBackwardWhitePawn(Pos, 27), 0); // d4
     loadFen("4k3/8/4p3/3p4/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(isBackwardBlackPawn(37), 1); // e6
-    EXPECT_EQ(isBackwardBlackPawn(28), 0); // d5
+    EXPECT_EQ(isBackwardBlackPawn(Pos, 37), 1); // e6
+    EXPECT_EQ(isBackwardBlackPawn(Pos, 28), 0); // d5
 }
 
 TEST(Evaluate, MobilityCountsBothSides) {

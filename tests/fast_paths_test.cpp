@@ -32,7 +32,8 @@ void fillHistory(uint32_t seed) {
         }
 }
 
-std::vector<Move> listAt(int32_t base, void (*generate)()) {
+template <typename Generate>
+std::vector<Move> listAt(int32_t base, Generate generate) {
     MoveCount = base;
     generate();
     std::vector<Move> list(MoveStack + base, MoveStack + MoveCount);
@@ -78,25 +79,25 @@ struct TreeCheck {
         KillerMoves[Pos.ply][1] = plain.size() < 3 ? Move{} : plain[plain.size() / 3];
 
         const std::vector<Move> expected = listAt(base, reference::generateMoves);
-        const std::vector<Move> fast = listAt(base, generateMoves);
+        const std::vector<Move> fast = listAt(base, [] { generateMoves(ModuleSearcher); });
         if (!sameEntries(fast, expected)) fail("list\n  fast " + describe(fast) + "\n  reference " + describe(expected));
-        if (GenSquare != 64) fail("GenSquare left at " + std::to_string(GenSquare));
-        const std::vector<Move> perftList = listAt(base, generatePerftMoves);
+        if (ModuleSearcher.GenSquare != 64) fail("ModuleSearcher.GenSquare left at " + std::to_string(ModuleSearcher.GenSquare));
+        const std::vector<Move> perftList = listAt(base, [] { generatePerftMoves(ModuleSearcher); });
         if (!sameMoves(perftList, expected)) fail("perft list\n  fast " + describe(perftList) + "\n  reference " + describe(expected));
-        if (GenSquare != 64) fail("GenSquare left at " + std::to_string(GenSquare) + " by the perft list");
+        if (ModuleSearcher.GenSquare != 64) fail("ModuleSearcher.GenSquare left at " + std::to_string(ModuleSearcher.GenSquare) + " by the perft list");
 
         std::vector<Move> tactical;
         for (const Move& move : expected)
             if (move.flags & TacticalMask) tactical.push_back(move);
-        const std::vector<Move> fastTactical = listAt(base, generateTacticalMoves);
+        const std::vector<Move> fastTactical = listAt(base, [] { generateTacticalMoves(ModuleSearcher); });
         if (!sameEntries(fastTactical, tactical))
             fail("tactical\n  fast " + describe(fastTactical) + "\n  reference " + describe(tactical));
 
-        if (countMoves() != int32_t(expected.size())) fail("count " + std::to_string(countMoves()));
+        if (countMoves(Pos) != int32_t(expected.size())) fail("count " + std::to_string(countMoves(Pos)));
         // The mobility count: the same position with only the side flipped.
         Pos.sideToMove ^= 8;
         const int32_t flipped = int32_t(listAt(base, reference::generateMoves).size());
-        if (countMoves() != flipped) fail("flipped count " + std::to_string(countMoves()) + " not " + std::to_string(flipped));
+        if (countMoves(Pos) != flipped) fail("flipped count " + std::to_string(countMoves(Pos)) + " not " + std::to_string(flipped));
         Pos.sideToMove ^= 8;
 
         // Near the end of the stack both drop the same moves.
@@ -104,21 +105,21 @@ struct TreeCheck {
             if (room < 0) continue;
             const int32_t high = MoveStackSize - room;
             const std::vector<Move> reference = listAt(high, reference::generateMoves);
-            if (!sameEntries(listAt(high, generateMoves), reference)) fail("list with room for " + std::to_string(room));
-            if (!sameMoves(listAt(high, generatePerftMoves), reference))
+            if (!sameEntries(listAt(high, [] { generateMoves(ModuleSearcher); }), reference)) fail("list with room for " + std::to_string(room));
+            if (!sameMoves(listAt(high, [] { generatePerftMoves(ModuleSearcher); }), reference))
                 fail("perft list with room for " + std::to_string(room));
         }
         MoveCount = base;
 
         for (int32_t s = 0; s < 64; ++s)
             for (const Side side : {White, Black})
-                if (isSquareAttacked(s, side) != reference::isSquareAttacked(s, side))
+                if (isSquareAttacked(Pos, s, side) != reference::isSquareAttacked(s, side))
                     fail("attack on " + squareName(s) + " by side " + std::to_string(side));
         // The quick check test through every square, towards either king and a corner.
         for (const int32_t king : {int32_t(Pos.whiteKing), int32_t(Pos.blackKing), 0})
             for (int32_t x = 0; x < 64; ++x)
                 for (const Side side : {White, Black})
-                    if (attackThroughSquare(x, king, side) != reference::attackThroughSquare(x, king, side))
+                    if (attackThroughSquare(Pos, x, king, side) != reference::attackThroughSquare(x, king, side))
                         fail("attack through " + squareName(x) + " on " + squareName(king));
     }
 
@@ -131,10 +132,10 @@ struct TreeCheck {
         const int32_t end = MoveCount;
         for (int32_t i = base; i < end; ++i) {
             Pos.plies[Pos.ply].moveIndex = i;
-            makeMove(MoveStack[i]);
+            makeMove(Pos, MoveStack[i]);
             const int32_t moverKing = Pos.sideToMove == White ? Pos.blackKing : Pos.whiteKing;
             if (!reference::isSquareAttacked(moverKing, Pos.sideToMove)) walk(depth - 1);
-            unmakeMove(MoveStack[i]);
+            unmakeMove(Pos, MoveStack[i]);
         }
         MoveCount = base;
     }
@@ -226,7 +227,7 @@ TEST(FastPaths, MatchTheReferenceOnMadeUpBoards) {
         loadFen(b.fen);
         if (b.code != 0) {
             Pos.board[b.square] = b.code;
-            rebuildPosition();
+            rebuildPosition(Pos);
         }
         reference::installGenerators();
         fillHistory(7);
@@ -239,16 +240,16 @@ namespace {
 
 // Quiescence as it was before the fast paths: every list written in full.
 int32_t referenceQuiesce(int32_t alpha, int32_t beta) {
-    SearchNodes += 1;
+    ModuleSearcher.SearchNodes += 1;
     const Side us = Pos.sideToMove;
-    if (isSquareAttacked(us == White ? Pos.blackKing : Pos.whiteKing, us)) return MateValue - Pos.ply;
-    const bool checked = kingInCheck(us == White ? Pos.whiteKing : Pos.blackKing, us ^ 8) != 0;
+    if (isSquareAttacked(Pos, us == White ? Pos.blackKing : Pos.whiteKing, us)) return MateValue - Pos.ply;
+    const bool checked = kingInCheck(ModuleSearcher, us == White ? Pos.whiteKing : Pos.blackKing, us ^ 8) != 0;
     const int32_t base = MoveCount;
     reference::generateMoves();
     const int32_t end = MoveCount;
     int32_t best = Pos.ply - (MateValue - 1);
     if (!checked) {
-        best = evaluate(base);
+        best = evaluate(ModuleSearcher, base);
         if (best > alpha) {
             if (best >= beta) {
                 MoveCount = base;
@@ -268,13 +269,13 @@ int32_t referenceQuiesce(int32_t alpha, int32_t beta) {
             Move& entry = MoveStack[chosen];
             entry.score = SearchedMark;
             Pos.plies[Pos.ply].moveIndex = chosen;
-            makeMove(entry);
+            makeMove(Pos, entry);
             const int32_t v = -referenceQuiesce(-beta, -alpha);
-            unmakeMove(entry);
+            unmakeMove(Pos, entry);
             if (v > best) {
                 best = v;
                 if (v >= beta) {
-                    if (checked) recordCutoff(entry);
+                    if (checked) recordCutoff(ModuleSearcher, entry);
                     break;
                 }
                 if (v > alpha) alpha = v;
@@ -296,12 +297,12 @@ QuiesceResult runQuiesce(const char* fen, int32_t base, int32_t (*search)(int32_
     reference::installGenerators();
     fillHistory(3);
     storeFlag(EngineState.stopRequested, 0);
-    searchStart = 0;
-    searchTimeLimit = 0xFFFFFFFFu;
+    ModuleSearcher.searchStart = 0;
+    ModuleSearcher.searchTimeLimit = 0xFFFFFFFFu;
     MoveCount = base;
-    const uint64_t before = SearchNodes;
+    const uint64_t before = ModuleSearcher.SearchNodes;
     QuiesceResult result{search(-MateValue, MateValue), 0, {}};
-    result.nodes = SearchNodes - before;
+    result.nodes = ModuleSearcher.SearchNodes - before;
     const uint8_t* history = &HistoryTable[0][0];
     const uint8_t* killers = reinterpret_cast<const uint8_t*>(KillerMoves);
     result.tables.assign(history, history + sizeof HistoryTable);
@@ -322,7 +323,9 @@ TEST(FastPaths, QuiescenceAtANearlyFullStackMatchesTheWholeListSearch) {
     };
     for (const char* fen : fens)
         for (const int32_t room : {4000, 300, 120, 60, 41, 20, 3, 0}) {
-            const QuiesceResult fast = runQuiesce(fen, MoveStackSize - room, quiesce);
+            const QuiesceResult fast = runQuiesce(fen, MoveStackSize - room, [](int32_t alpha, int32_t beta) {
+                return quiesce(ModuleSearcher, alpha, beta);
+            });
             const QuiesceResult plain = runQuiesce(fen, MoveStackSize - room, referenceQuiesce);
             EXPECT_EQ(fast.value, plain.value) << fen << " room " << room;
             EXPECT_EQ(fast.nodes, plain.nodes) << fen << " room " << room;

@@ -30,14 +30,14 @@ void expectBoardOf(const std::string& fen) {
 TEST(ImportPosition, StartFieldsWithoutMoves) {
     initialiseEngineTables();
     std::vector<uint8_t> record = recordOf("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.epFile, 3);
     EXPECT_EQ(Pos.sideToMove, White);
     record[Game::EnPassantFile] = 0;
     record[Game::BlackToMove] = 7; // any value but 0 means black
     record[Game::CastlingRights] = 0x0F;
     writeU16(record.data(), Game::GameMoveCount, uint16_t(-3)); // negative: no moves
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.epFile, -1);
     EXPECT_EQ(Pos.sideToMove, Black);
     EXPECT_EQ(Pos.castling, 0x0F);
@@ -62,7 +62,7 @@ TEST(ImportPosition, ReplaysEveryKindOfMove) {
     for (const Game& g : games) {
         std::vector<uint8_t> record = recordOf(g.fen, g.moves);
         Pos.ply = 0;
-        importPosition(record.data());
+        importPosition(ModuleSearcher, record.data());
         EXPECT_EQ(Pos.ply, 0);
         expectBoardOf(chess::playGame(g.fen, g.moves).current.fen());
     }
@@ -71,14 +71,14 @@ TEST(ImportPosition, ReplaysEveryKindOfMove) {
 TEST(ImportPosition, DoublePushAndCastlingEffects) {
     initialiseEngineTables();
     std::vector<uint8_t> record = recordOf(Initial, {"e2e4"});
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.sideToMove, Black);
     EXPECT_EQ(Pos.epFile, 4);
     EXPECT_EQ(Pos.ply, 0);
 
     record = recordOf("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1"});
     EXPECT_EQ(record[Game::GameMoves + 2], CastleWhiteKingSide);
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.board[40], Rook);
     EXPECT_EQ(Pos.board[56], Empty);
     EXPECT_EQ(Pos.board[48], King);
@@ -94,12 +94,12 @@ TEST(ImportPosition, MoveCountAbove512IsClamped) {
     std::vector<uint8_t> record = recordOf(Initial, shuffle);
     ASSERT_EQ(record.size(), size_t(Game::MinimumLength));
     writeU16(record.data(), Game::GameMoveCount, 20000);
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     // The replay stays inside the record and plays exactly what a count of 512 plays.
     std::vector<uint8_t> exact = record;
     writeU16(exact.data(), Game::GameMoveCount, 512);
     const Position clamped = Pos;
-    importPosition(exact.data());
+    importPosition(ModuleSearcher, exact.data());
     EXPECT_EQ(std::memcmp(Pos.board, clamped.board, 64), 0);
     EXPECT_EQ(Pos.sideToMove, clamped.sideToMove);
 }
@@ -112,8 +112,8 @@ TEST(ImportPosition, BoardBytesBeyondThePieceCodesAreEmptySquares) {
     record[Game::StartBoard + 12] = 7;
     record[Game::StartBoard + 13] = 8;
     record[Game::StartBoard + 14] = 15;
-    importPosition(record.data());
-    rebuildPosition();
+    importPosition(ModuleSearcher, record.data());
+    rebuildPosition(Pos);
     EXPECT_EQ(Pos.board[10], Empty);
     EXPECT_EQ(Pos.board[11], Empty);
     EXPECT_EQ(Pos.board[12], 7);
@@ -133,7 +133,7 @@ TEST(ImportPosition, MovesOffTheBoardAreSkipped) {
     moves[8 + 2] = FlagPromotion;
     moves[8 + 3] = 0xF2;
     writeU16(record.data(), Game::GameMoveCount, 3);
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.board[35], Pawn);   // e2-e4 was played
     EXPECT_EQ(Pos.board[38], Black | Pawn); // e7 untouched: the bad moves were not
     EXPECT_EQ(Pos.sideToMove, Black);
@@ -143,9 +143,9 @@ TEST(ImportPosition, PromotionByteIsCutToAPieceType) {
     initialiseEngineTables();
     std::vector<uint8_t> record = recordOf("4k3/P7/8/8/8/8/8/4K3 w - - 0 1", {"a7a8q"});
     record[Game::GameMoves + 3] = 0x12; // a host byte with high bits set
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.board[7], Queen);
-    rebuildPosition(); // every board byte still indexes the 16-entry tables
+    rebuildPosition(Pos); // every board byte still indexes the 16-entry tables
     EXPECT_EQ(Pos.pieceCount[Queen], 1);
 }
 
@@ -172,13 +172,13 @@ TEST(ImportPosition, ImpossibleEnPassantFilesAreDropped) {
     for (const auto& c : cases) {
         std::vector<uint8_t> record = recordOf(c.fen);
         record[Game::EnPassantFile] = c.enPassantByte;
-        importPosition(record.data());
+        importPosition(ModuleSearcher, record.data());
         EXPECT_EQ(Pos.epFile, c.epFile) << c.what;
     }
 
     // A game move flagged as a double step that was none leaves no en-passant file either.
     std::vector<uint8_t> record = recordOf("4k3/8/8/8/4p3/8/8/3NK3 w - - 0 1", {"d1c3"});
     record[Game::GameMoves + 2] = FlagDoublePush;
-    importPosition(record.data());
+    importPosition(ModuleSearcher, record.data());
     EXPECT_EQ(Pos.epFile, -1);
 }

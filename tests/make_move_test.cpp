@@ -36,7 +36,7 @@ TEST(MakeUnmake, EveryGeneratedMoveIsTakenBackBitForBit) {
     std::set<std::pair<Side, std::string>> kinds;
     for (const char* fen : fens) {
         loadFen(fen);
-        generateMoves();
+        generateMoves(ModuleSearcher);
         for (int32_t i = 0; i < MoveCount; ++i) {
             kinds.insert({Pos.sideToMove, kindOf(MoveStack[i])});
             EXPECT_EQ(roundTripFault(i), "") << fen;
@@ -116,7 +116,7 @@ TEST(MakeUnmake, EffectsOfEachKind) {
         for (const auto& [code, change] : c.countChanges) expected.pieceCount[code] += change;
 
         Pos.plies[0].moveIndex = 0;
-        makeMove(MoveStack[0]);
+        makeMove(Pos, MoveStack[0]);
         for (int32_t s = 0; s < 64; ++s) EXPECT_EQ(Pos.board[s], expected.board[s]) << squareName(s);
         for (int32_t code = 0; code < 16; ++code) EXPECT_EQ(Pos.pieceCount[code], expected.pieceCount[code]) << code;
         EXPECT_EQ(Pos.material, expected.material + c.materialChange);
@@ -132,7 +132,7 @@ TEST(MakeUnmake, EffectsOfEachKind) {
         EXPECT_EQ(Pos.plies[0].savedEpFile, start.epFile);
         EXPECT_EQ(Pos.plies[0].captured, start.board[sq(c.move + 2)]);
 
-        unmakeMove(MoveStack[0]);
+        unmakeMove(Pos, MoveStack[0]);
         EXPECT_EQ(differenceFrom(before), "");
     }
 }
@@ -145,7 +145,7 @@ TEST(MakeUnmake, AMoveOntoItsOwnSquareEmptiesIt) {
         loadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         MoveStack[0] = moveOf(move, 0);
         Pos.plies[0].moveIndex = 0;
-        makeMove(MoveStack[0]);
+        makeMove(Pos, MoveStack[0]);
         EXPECT_EQ(Pos.board[sq(move)], Empty);
         EXPECT_EQ(derivedStateMismatch(), "");
     }

@@ -237,25 +237,25 @@ TEST(GenerateMoves, AppendsAboveTheListsBelowAndStopsAtAFullStack) {
     const Move sentinel{1, 2, 3, 4, 5};
     MoveStack[9] = sentinel;
     MoveCount = 10;
-    generateMoves();
+    generateMoves(ModuleSearcher);
     EXPECT_EQ(MoveCount, 30);
     EXPECT_EQ(std::memcmp(&MoveStack[9], &sentinel, sizeof sentinel), 0);
     EXPECT_EQ(std::memcmp(&MoveStack[10], fromEmpty.data(), 20 * sizeof(Move)), 0);
-    EXPECT_EQ(GenSquare, 64);
+    EXPECT_EQ(ModuleSearcher.GenSquare, 64);
 
     // Two free entries: the first two moves are written and the rest dropped.
     MoveStack[MoveStackSize - 3] = sentinel;
     MoveCount = MoveStackSize - 2;
-    generateMoves();
+    generateMoves(ModuleSearcher);
     EXPECT_EQ(MoveCount, MoveStackSize);
     EXPECT_EQ(std::memcmp(&MoveStack[MoveStackSize - 3], &sentinel, sizeof sentinel), 0);
     EXPECT_EQ(std::memcmp(&MoveStack[MoveStackSize - 2], fromEmpty.data(), 2 * sizeof(Move)), 0);
-    EXPECT_EQ(GenSquare, 64);
+    EXPECT_EQ(ModuleSearcher.GenSquare, 64);
 
     // A full stack, with castling and promotions to try: nothing is written and nothing breaks.
     loadFen("r3k2r/1P6/8/8/8/8/6p1/R3K2R w KQkq - 0 1");
     MoveCount = MoveStackSize;
-    generateMoves();
+    generateMoves(ModuleSearcher);
     EXPECT_EQ(MoveCount, MoveStackSize);
     EXPECT_EQ(std::memcmp(&MoveStack[MoveStackSize - 2], fromEmpty.data(), 2 * sizeof(Move)), 0);
     MoveCount = 0;
@@ -269,17 +269,17 @@ void exerciseEverything(const char* what) {
     SCOPED_TRACE(what);
     for (Side side : {White, Black}) {
         Pos.sideToMove = side;
-        generateMoves();
+        generateMoves(ModuleSearcher);
         for (int32_t i = 0; i < MoveCount; ++i) {
             EXPECT_LT(MoveStack[i].to, 64) << moveName(MoveStack[i]);
             EXPECT_EQ(roundTripFault(i), "");
         }
         MoveCount = 0;
         for (int32_t s = 0; s < 64; ++s) {
-            (void)isSquareAttacked(s, side);
-            for (int32_t x = 0; x < 64; ++x) (void)attackThroughSquare(x, s, side);
+            (void)isSquareAttacked(Pos, s, side);
+            for (int32_t x = 0; x < 64; ++x) (void)attackThroughSquare(Pos, x, s, side);
         }
-        (void)kingInCheck(side == White ? Pos.blackKing : Pos.whiteKing, side);
+        (void)kingInCheck(ModuleSearcher, side == White ? Pos.blackKing : Pos.whiteKing, side);
     }
 }
 
@@ -302,7 +302,7 @@ TEST(GenerateMovesOnMadeUpBoards, CodesThatAreNoPiecesNeitherMoveNorBreakAnythin
     for (int32_t i = 0; i < 12; ++i) Pos.board[16 + 8 * (i % 4) + 2 + i / 4] = codes[i % 3]; // files c to f, ranks 3 to 5
     Pos.board[sq("b1")] = 8;
     Pos.board[sq("g8")] = 7;
-    rebuildPosition();
+    rebuildPosition(Pos);
     for (Side side : {White, Black}) {
         Pos.sideToMove = side;
         for (const Move& move : generatedMoves()) {

@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(Eng1(best_.data(), current_.data(), depth_.data(), 0, nullptr), 0);
     }
     void TearDown() override {
-        RootMoveFilterCount = 0;
+        ModuleSearcher.Roots.filterCount = 0;
         Eng2();
     }
 
@@ -44,21 +44,21 @@ protected:
     // every root move's value, depth and line.
     std::vector<RootResult> search(const std::string& fen, int16_t depth, const std::vector<std::string>& only = {}) {
         const chess::Board board = chess::Board::fromFen(fen);
-        RootMoveFilterCount = int32_t(only.size());
+        ModuleSearcher.Roots.filterCount = int32_t(only.size());
         for (size_t i = 0; i < only.size(); ++i) {
             const chess::Move move = board.parseUciMove(only[i]);
-            RootMoveFilter[i] = LineMove{move.from, move.to, move.flags, move.promotion};
+            ModuleSearcher.Roots.filter[i] = LineMove{move.from, move.to, move.flags, move.promotion};
         }
         chess::GameRecord record(chess::playGame(fen, {}));
         record.setTimeMode(2);
         record.setFixedDepth(depth);
         Eng9(record.data());
         const int32_t rootMoves = only.empty() ? int32_t(board.legalMoves().size()) : int32_t(only.size());
-        RootMoveFilterCount = 0;
+        ModuleSearcher.Roots.filterCount = 0;
         std::vector<RootResult> results;
         for (int32_t j = 0; j < rootMoves; ++j) {
-            RootResult result{moveText(RootLines[j][0]), RootValues[j], RootDepths[j], {}};
-            for (int32_t i = 0; i < RootLineLengths[j]; ++i) result.line.push_back(moveText(RootLines[j][i]));
+            RootResult result{moveText(ModuleSearcher.Roots.lines[j][0]), ModuleSearcher.Roots.values[j], ModuleSearcher.Roots.depths[j], {}};
+            for (int32_t i = 0; i < ModuleSearcher.Roots.lineLengths[j]; ++i) result.line.push_back(moveText(ModuleSearcher.Roots.lines[j][i]));
             results.push_back(result);
         }
         return results;
@@ -73,8 +73,8 @@ protected:
 int32_t staticEvaluation(const std::string& fen) {
     loadFen(fen);
     const int32_t base = MoveCount;
-    generateMoves();
-    const int32_t value = evaluate(base);
+    generateMoves(ModuleSearcher);
+    const int32_t value = evaluate(ModuleSearcher, base);
     MoveCount = base;
     return value;
 }
@@ -138,7 +138,7 @@ TEST_F(Observation, EveryLineIsLegalAndEndsWhereItsValueComesFrom) {
         for (int16_t depth = 1; depth <= c.maxDepth; ++depth) {
             const char* fen = c.fen;
             const std::vector<RootResult> all = search(fen, depth);
-            EXPECT_GE(SelectiveDepth, depth) << fen;
+            EXPECT_GE(ModuleSearcher.SelectiveDepth, depth) << fen;
             const chess::Board start = chess::Board::fromFen(fen);
             for (const RootResult& root : all) {
                 SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth) + " " + root.move);

@@ -53,7 +53,7 @@ TEST(PerftSuite, EveryPositionMatchesItsPublishedCount) {
         SuiteLine parsed;
         ASSERT_TRUE(parseLine(line, parsed)) << "unreadable suite line: " << line;
         loadFen(parsed.fen);
-        EXPECT_EQ(perft(parsed.depth), parsed.leaves) << parsed.fen << " depth " << parsed.depth;
+        EXPECT_EQ(perft(ModuleSearcher, parsed.depth), parsed.leaves) << parsed.fen << " depth " << parsed.depth;
         ++positions;
     }
     EXPECT_GT(positions, 100) << "the suite at " << PERFT_SUITE_PATH << " is shorter than expected";
@@ -73,10 +73,10 @@ TEST(PerftSuite, DISABLED_Speed) {
     for (const auto& run : runs) {
         loadFen(run.fen);
         const auto start = std::chrono::steady_clock::now();
-        const uint64_t leaves = perft(run.depth);
+        const uint64_t leaves = perft(ModuleSearcher, run.depth);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(leaves, run.leaves);
-        std::printf("perft(%d) %s: %llu leaves in %.2f s, %.1f M leaves/s\n", run.depth, run.fen,
+        std::printf("perft(ModuleSearcher, %d) %s: %llu leaves in %.2f s, %.1f M leaves/s\n", run.depth, run.fen,
                     (unsigned long long)leaves, seconds, double(leaves) / seconds / 1e6);
     }
 }

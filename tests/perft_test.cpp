@@ -26,7 +26,7 @@ const PerftCase Cases[] = {
 TEST(Perft, PublishedCounts) {
     for (const PerftCase& c : Cases) {
         loadFen(c.fen);
-        EXPECT_EQ(perft(c.depth), c.leaves) << c.fen;
+        EXPECT_EQ(perft(ModuleSearcher, c.depth), c.leaves) << c.fen;
         EXPECT_EQ(MoveCount, 0);
     }
 }

@@ -24,11 +24,11 @@ protected:
     // A position ready for a node: tables cleared, no stop, a clock that never runs out.
     void setUpNode(const char* fen) {
         loadFen(fen);
-        clearSearchTables();
+        clearSearchTables(ModuleSearcher);
         storeFlag(EngineState.stopRequested, 0);
         TestHost::clock.reset(5000);
-        searchStart = GetTickCount();
-        searchTimeLimit = 0xFFFFFFFFu;
+        ModuleSearcher.searchStart = GetTickCount();
+        ModuleSearcher.searchTimeLimit = 0xFFFFFFFFu;
     }
     void TearDown() override { storeFlag(EngineState.stopRequested, 0); }
 };
@@ -39,22 +39,22 @@ constexpr int32_t Infinity = 30000;
 
 TEST_F(SearchNodes_, CapturableKingScoresAWinWithoutGenerating) {
     setUpNode("4k3/8/8/8/8/8/4R3/4K3 w - - 0 1"); // white to move, black king on the rook's file
-    EXPECT_EQ(alphaBeta(-Infinity, Infinity, 3), 30000);
-    EXPECT_EQ(quiesce(-Infinity, Infinity), 30000);
+    EXPECT_EQ(alphaBeta(ModuleSearcher, -Infinity, Infinity, 3), 30000);
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, Infinity), 30000);
     EXPECT_EQ(MoveCount, 0);
 }
 
 TEST_F(SearchNodes_, MateStalemateAndEvasions) {
     setUpNode("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"); // black is checkmated
-    EXPECT_EQ(alphaBeta(-Infinity, Infinity, 2), -29999);
-    EXPECT_EQ(quiesce(-Infinity, Infinity), -29999); // in check, every evasion illegal
+    EXPECT_EQ(alphaBeta(ModuleSearcher, -Infinity, Infinity, 2), -29999);
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, Infinity), -29999); // in check, every evasion illegal
     setUpNode("k7/8/1Q6/8/8/8/8/7K b - - 0 1"); // black is stalemated
-    EXPECT_EQ(alphaBeta(-Infinity, Infinity, 2), 0);
+    EXPECT_EQ(alphaBeta(ModuleSearcher, -Infinity, Infinity, 2), 0);
     const int32_t base = MoveCount;
-    generateMoves();
-    const int32_t standPat = evaluate(base);
+    generateMoves(ModuleSearcher);
+    const int32_t standPat = evaluate(ModuleSearcher, base);
     MoveCount = base;
-    EXPECT_EQ(quiesce(-Infinity, Infinity), standPat); // no stalemate test in quiescence
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, Infinity), standPat); // no stalemate test in quiescence
     EXPECT_EQ(MoveCount, 0);
 }
 
@@ -65,35 +65,35 @@ TEST_F(SearchNodes_, QuiescenceAtThePlyLimitSearchesNothing) {
     Pos.plies[63].moveIndex = 4000;
     Pos.ply = 64;
     MoveCount = 10;
-    const uint64_t before = ::SearchNodes;
+    const uint64_t before = ::ModuleSearcher.SearchNodes;
     const int32_t base = MoveCount;
-    generateMoves();
-    const int32_t standPat = evaluate(base);
+    generateMoves(ModuleSearcher);
+    const int32_t standPat = evaluate(ModuleSearcher, base);
     MoveCount = base;
-    EXPECT_EQ(quiesce(-Infinity, Infinity), standPat); // e4xd5 is there but not searched
-    EXPECT_EQ(::SearchNodes - before, 1u);
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, Infinity), standPat); // e4xd5 is there but not searched
+    EXPECT_EQ(::ModuleSearcher.SearchNodes - before, 1u);
     EXPECT_EQ(MoveCount, 10);
 
     setUpNode("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1"); // white in check
     MoveStack[4000].flags = FlagEnPassant;
     Pos.plies[63].moveIndex = 4000;
     Pos.ply = 64;
-    EXPECT_EQ(quiesce(-Infinity, Infinity), 64 - 29999);
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, Infinity), 64 - 29999);
 }
 
 TEST_F(SearchNodes_, QuiescenceOutsideCheckSearchesOnlyCapturesAndPromotions) {
     setUpNode("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
     HistoryTable[56][63] = 255; // h1-h8 quiet, with the highest ordering score
     KillerMoves[0][0] = Move{56, 62, 0, 0, 0};
-    const uint64_t before = ::SearchNodes;
-    const int32_t value = quiesce(-Infinity, Infinity);
-    EXPECT_EQ(::SearchNodes - before, 1u);
+    const uint64_t before = ::ModuleSearcher.SearchNodes;
+    const int32_t value = quiesce(ModuleSearcher, -Infinity, Infinity);
+    EXPECT_EQ(::ModuleSearcher.SearchNodes - before, 1u);
     const int32_t base = MoveCount;
-    generateMoves();
-    EXPECT_EQ(value, evaluate(base));
+    generateMoves(ModuleSearcher);
+    EXPECT_EQ(value, evaluate(ModuleSearcher, base));
     MoveCount = base;
     // With beta at or below the static value the node returns it at once.
-    EXPECT_EQ(quiesce(-Infinity, value), value);
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, value), value);
 }
 
 TEST_F(SearchNodes_, Repetition) {
@@ -118,25 +118,25 @@ TEST_F(SearchNodes_, Repetition) {
             Pos.plies[k].moveIndex = indexes[k];
         }
         Pos.ply = 4;
-        EXPECT_EQ(isRepetition(), c.expected) << c.firstIndex << " " << int(c.thirdFlags);
+        EXPECT_EQ(isRepetition(ModuleSearcher), c.expected) << c.firstIndex << " " << int(c.thirdFlags);
         if (c.expected == 1) {
             MoveCount = 50;
-            EXPECT_EQ(alphaBeta(-Infinity, Infinity, 2), 0);
+            EXPECT_EQ(alphaBeta(ModuleSearcher, -Infinity, Infinity, 2), 0);
             EXPECT_EQ(MoveCount, 50);
         }
         Pos.ply = 3;
-        EXPECT_EQ(isRepetition(), 0); // fewer than four plies
+        EXPECT_EQ(isRepetition(ModuleSearcher), 0); // fewer than four plies
     }
 }
 
 TEST_F(SearchNodes_, CutoffsRaiseHistoryAndKillers) {
     setUpNode("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    clearHistoryTable();
+    clearHistoryTable(ModuleSearcher);
     HistoryTable[12][20] = 255;
     HistoryTable[0][1] = 7;
     HistoryTable[5][6] = 1;
     Pos.ply = 3;
-    recordCutoff(Move{12, 20, 0, 0, 0});
+    recordCutoff(ModuleSearcher, Move{12, 20, 0, 0, 0});
     EXPECT_EQ(HistoryTable[12][20], 128);
     EXPECT_EQ(HistoryTable[0][1], 3);
     EXPECT_EQ(HistoryTable[5][6], 0);
@@ -144,12 +144,12 @@ TEST_F(SearchNodes_, CutoffsRaiseHistoryAndKillers) {
 
     const Move queenPromotion{14, 15, FlagPromotion, Queen, 0};
     const Move knightPromotion{14, 15, FlagPromotion, Knight, 0};
-    recordCutoff(queenPromotion);
+    recordCutoff(ModuleSearcher, queenPromotion);
     EXPECT_EQ(KillerMoves[3][0].promotion, Queen);
     EXPECT_EQ(KillerMoves[3][1].from, 12);
-    recordCutoff(Move{14, 15, FlagCapture | FlagPromotion, Queen, 0}); // same killer: flags are not compared
+    recordCutoff(ModuleSearcher, Move{14, 15, FlagCapture | FlagPromotion, Queen, 0}); // same killer: flags are not compared
     EXPECT_EQ(KillerMoves[3][1].from, 12);
-    recordCutoff(knightPromotion); // a different killer
+    recordCutoff(ModuleSearcher, knightPromotion); // a different killer
     EXPECT_EQ(KillerMoves[3][0].promotion, Knight);
     EXPECT_EQ(KillerMoves[3][1].promotion, Queen);
     EXPECT_EQ(HistoryTable[14][15], 3);
@@ -158,15 +158,15 @@ TEST_F(SearchNodes_, CutoffsRaiseHistoryAndKillers) {
 TEST_F(SearchNodes_, PassedDeadlineStopsTheFirstNodeAndUnwinds) {
     setUpNode("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     const Position before = Pos;
-    searchTimeLimit = 100;
+    ModuleSearcher.searchTimeLimit = 100;
     TestHost::clock.now += 101;
-    EXPECT_EQ(alphaBeta(-Infinity, Infinity, 4), 0);
+    EXPECT_EQ(alphaBeta(ModuleSearcher, -Infinity, Infinity, 4), 0);
     EXPECT_EQ(loadFlag(EngineState.stopRequested), 1);
     EXPECT_EQ(MoveCount, 0);
     EXPECT_EQ(std::memcmp(Pos.board, before.board, 64), 0);
     EXPECT_EQ(Pos.ply, 0);
     // Once stopped, nodes answer 0 after their current move.
-    EXPECT_EQ(quiesce(-Infinity, Infinity), 0);
+    EXPECT_EQ(quiesce(ModuleSearcher, -Infinity, Infinity), 0);
 }
 
 // The engine library's own entry points, called in-process to look at the tables they keep.

@@ -2,6 +2,6 @@
 
 #include "board/make_move_inline.h"
 
-void makeMove(const Move& move) { makeMoveInline(move); }
+void makeMove(Position& pos, const Move& move) { makeMoveInline(pos, move); }
 
-void unmakeMove(const Move& move) { unmakeMoveInline(move); }
+void unmakeMove(Position& pos, const Move& move) { unmakeMoveInline(pos, move); }

@@ -4,6 +4,6 @@
 #include "board/position.h"
 
 // Plays the move for the side to move; the caller has written plies[ply].moveIndex.
-void makeMove(const Move& move);
+void makeMove(Position& pos, const Move& move);
 // Takes back the move most recently made; it must be the same move, unchanged.
-void unmakeMove(const Move& move);
+void unmakeMove(Position& pos, const Move& move);

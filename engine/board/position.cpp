@@ -2,27 +2,23 @@
 
 #include "board/tables.h"
 
-Position Pos;
-Move MoveStack[MoveStackSize];
-int32_t MoveCount;
-
-void rebuildPosition() {
-    Pos.whiteKing = 0;
-    Pos.blackKing = 0;
+void rebuildPosition(Position& pos) {
+    pos.whiteKing = 0;
+    pos.blackKing = 0;
     for (int32_t s = 0; s < 64; ++s) {
-        if (Pos.board[s] == King) Pos.whiteKing = s;
-        if (Pos.board[s] == (Black | King)) Pos.blackKing = s;
+        if (pos.board[s] == King) pos.whiteKing = s;
+        if (pos.board[s] == (Black | King)) pos.blackKing = s;
     }
     for (int32_t c = 0; c < 16; ++c) {
-        Pos.pieceBits[c] = 0;
-        Pos.pieceCount[c] = 0;
+        pos.pieceBits[c] = 0;
+        pos.pieceCount[c] = 0;
     }
-    Pos.material = 0;
+    pos.material = 0;
     for (int32_t s = 0; s < 64; ++s) {
-        const PieceCode c = Pos.board[s];
-        setBit(Pos.pieceBits[c], s);
-        Pos.pieceCount[c] += 1;
-        Pos.material += MaterialValue[c];
+        const PieceCode c = pos.board[s];
+        setBit(pos.pieceBits[c], s);
+        pos.pieceCount[c] += 1;
+        pos.material += MaterialValue[c];
     }
-    Pos.ply = 0;
+    pos.ply = 0;
 }

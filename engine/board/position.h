@@ -1,4 +1,4 @@
-// The one process-wide position, its undo stack and the shared move stack.
+// The position, its undo stack, and the size of the move stack its lists are written on.
 #pragma once
 
 #include "board/types.h"
@@ -28,14 +28,8 @@ struct Position {
     PlyRecord plies[MaxPlies];
 };
 
-extern Position Pos;
-
-// Every ply's move list sits on this stack directly above its parent's.
-extern Move MoveStack[MoveStackSize];
-extern int32_t MoveCount;
-
 // Derives bitboards, counts, material and king squares from the board bytes; sets ply to 0.
-void rebuildPosition();
+void rebuildPosition(Position& pos);
 
 // Byte f of a bitboard: the ranks occupied on file f.
 inline uint8_t fileByte(uint64_t bits, int32_t file) { return uint8_t(bits >> (file * 8)); }

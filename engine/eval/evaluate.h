@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
+struct Position;
+struct Searcher;
+
 // Score for the side to move. base is where the calling node's own move list begins: the caller has
-// generated the side to move's moves, so MoveCount - base is their number.
-int32_t evaluate(int32_t base);
+// generated the side to move's moves, so the searcher's MoveCount - base is their number.
+int32_t evaluate(Searcher& searcher, int32_t base);
 
 // 1 if the pawn on the square is backward, else 0.
-int32_t isBackwardWhitePawn(int32_t square);
-int32_t isBackwardBlackPawn(int32_t square);
+int32_t isBackwardWhitePawn(const Position& pos, int32_t square);
+int32_t isBackwardBlackPawn(const Position& pos, int32_t square);

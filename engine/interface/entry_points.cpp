@@ -11,6 +11,7 @@
 #include "movegen/generator.h"
 #include "movegen/ordering.h"
 #include "search/root_search.h"
+#include "search/searcher.h"
 
 static const char AuthorName[] = "Edrin Vaskolt";
 static const char EngineName[] = "Korvane";
@@ -24,7 +25,8 @@ int32_t Eng1(void* best, void* current, void* depth, int32_t /*unused*/, void* s
     EngineState.bestMoveRecord = static_cast<uint8_t*>(best);
     EngineState.currentMoveRecord = static_cast<uint8_t*>(current);
     EngineState.depthRecord = static_cast<uint8_t*>(depth);
-    clearHistoryTable();
+    ModuleSearcher.stopRequested = &EngineState.stopRequested;
+    clearHistoryTable(ModuleSearcher);
     if (status != nullptr) {
         uint8_t* record = static_cast<uint8_t*>(status);
         HostRecord::writeU32(record, HostRecord::Status::StatusWord1, 0);
@@ -63,13 +65,13 @@ int32_t Eng9(void* game) {
         return 0;
     const uint8_t* record = static_cast<const uint8_t*>(game);
     EngineState.thinkStart = GetTickCount();
-    importPosition(record);
+    importPosition(ModuleSearcher, record);
     setTimeBudget(record);
     notifyHost(NOTIFY_START, EngineState.bestMoveRecord);
     storeFlag(EngineState.searchRunning, 1);
     storeFlag(EngineState.stopRequested, 0);
-    rebuildPosition();
-    rootSearch();
+    rebuildPosition(ModuleSearcher.Pos);
+    rootSearch(ModuleSearcher);
     storeFlag(EngineState.searchRunning, 0);
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "movegen/ordering.h"
 
+#include "search/searcher.h"
+
 #include <cstring>
 
-uint8_t HistoryTable[64][64];
-Move KillerMoves[MaxPlies][2];
-
-void clearHistoryTable() { std::memset(HistoryTable, 0, sizeof HistoryTable); }
+void clearHistoryTable(Searcher& searcher) { std::memset(searcher.HistoryTable, 0, sizeof searcher.HistoryTable); }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-// Leaves of the legal move tree of the current position to the given depth (1 to 60).
-uint64_t perft(int32_t depth);
+struct Searcher;
+
+// Leaves of the legal move tree of the searcher's position to the given depth (1 to 60).
+uint64_t perft(Searcher& searcher, int32_t depth);
 
 // The same, with the count below each legal root move handed to report in generation order.
-uint64_t perftDivide(int32_t depth, void (*report)(void* context, const Move& move, uint64_t count),
+uint64_t perftDivide(Searcher& searcher, int32_t depth, void (*report)(void* context, const Move& move, uint64_t count),
                      void* context);

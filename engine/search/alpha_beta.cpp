@@ -3,43 +3,58 @@
 #include "board/make_move.h"
 #include "board/make_move_inline.h"
 #include "eval/evaluate.h"
-#include "interface/engine_state.h"
 #include "interface/platform.h"
 #include "movegen/attacks.h"
 #include "movegen/generator.h"
 #include "movegen/ordering.h"
 #include "search/observation.h"
 #include "search/search_state.h"
+#include "search/searcher.h"
 
-uint32_t searchStart;
-uint32_t searchTimeLimit;
-uint64_t SearchNodes;
-
-uint32_t elapsedSinceSearchStart() { return GetTickCount() - searchStart; }
+uint32_t elapsedSinceSearchStart(const Searcher& searcher) { return GetTickCount() - searcher.searchStart; }
 
 namespace {
 
-inline bool stopRequested() { return loadFlag(EngineState.stopRequested) != 0; }
-
 // The move that led here left its own king en prise.
-inline bool enemyKingAttacked() {
-    return isSquareAttacked(Pos.sideToMove == White ? Pos.blackKing : Pos.whiteKing, Pos.sideToMove);
+inline bool enemyKingAttacked(const Position& pos) {
+    return isSquareAttacked(pos, pos.sideToMove == White ? pos.blackKing : pos.whiteKing, pos.sideToMove);
 }
 
-inline bool inCheck() {
-    return kingInCheck(Pos.sideToMove == White ? Pos.whiteKing : Pos.blackKing, Pos.sideToMove ^ 8);
+inline bool inCheck(const Searcher& searcher) {
+    const Position& pos = searcher.Pos;
+    return kingInCheck(searcher, pos.sideToMove == White ? pos.whiteKing : pos.blackKing, pos.sideToMove ^ 8);
 }
 
 // Compares elapsed time, not tick counts, so that the counter's wrap cannot end a search early.
-inline bool deadlinePassed() { return elapsedSinceSearchStart() > searchTimeLimit; }
+inline bool deadlinePassed(const Searcher& searcher) {
+    return elapsedSinceSearchStart(searcher) > searcher.searchTimeLimit;
+}
+
+// On entry to a node: its line is empty, and the selective depth covers its ply.
+inline void enterNodeObservation(Searcher& searcher) {
+    const int32_t ply = searcher.Pos.ply;
+    searcher.PvLength[ply] = ply;
+    if (ply > searcher.SelectiveDepth) searcher.SelectiveDepth = ply;
+}
+
+// A move of the node at the current ply raised alpha: its line is the move and the child's line.
+inline void extendLine(Searcher& searcher, const Move& move) {
+    const int32_t ply = searcher.Pos.ply;
+    LineMove* line = searcher.PvTable[ply];
+    const LineMove* child = searcher.PvTable[ply + 1];
+    const int32_t end = searcher.PvLength[ply + 1];
+    line[ply] = lineMove(move);
+    for (int32_t i = ply + 1; i < end; ++i) line[i] = child[i];
+    searcher.PvLength[ply] = end;
+}
 
 // The unsearched entry with the highest ordering score, the first of equals; -1 when none is left.
 // requiredFlags 0 takes every entry, otherwise only entries with one of those flag bits.
-inline int32_t selectNext(int32_t base, int32_t end, uint8_t requiredFlags) {
+inline int32_t selectNext(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags) {
     int32_t chosen = -1;
     int32_t bestScore = SearchedMark;
     for (int32_t i = base; i < end; ++i) {
-        const Move& entry = MoveStack[i];
+        const Move& entry = stack[i];
         if (requiredFlags != 0 && (entry.flags & requiredFlags) == 0) continue;
         if (entry.score > bestScore) {
             bestScore = entry.score;
@@ -54,18 +69,16 @@ struct LoopEnd {
     bool stopped;   // left because a stop was requested
 };
 
-// The move loop both nodes share: select, mark, make, search the child, unmake, until a cutoff, a stop
-// or the end of the list. best and alpha are the node's own and are raised in place.
 // Lists up to this long are put in order once their first move has not cut off.
 constexpr int32_t OrderedListLimit = 128;
 
 // The unsearched entries that pass the flag filter, by descending score, equal scores in list order:
 // the order in which selectNext would pick them. Returns how many there are.
-inline int32_t orderRemaining(int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
+inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
     int32_t scores[OrderedListLimit];
     int32_t n = 0;
     for (int32_t i = base; i < end; ++i) {
-        const Move& entry = MoveStack[i];
+        const Move& entry = stack[i];
         if (entry.score <= SearchedMark || (requiredFlags != 0 && (entry.flags & requiredFlags) == 0)) continue;
         int32_t j = n++;
         for (; j > 0 && scores[j - 1] < entry.score; --j) {
@@ -82,8 +95,10 @@ inline int32_t orderRemaining(int32_t base, int32_t end, uint8_t requiredFlags, 
 // or the end of the list. best and alpha are the node's own and are raised in place. The first move is
 // selected by a scan, as most nodes that cut off do so there; the rest follow one ordering of the list.
 template <typename SearchChild>
-inline LoopEnd searchMoves(int32_t base, int32_t end, uint8_t requiredFlags, int32_t& best, int32_t& alpha,
-                           int32_t beta, SearchChild searchChild) {
+inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, int32_t& best,
+                           int32_t& alpha, int32_t beta, SearchChild searchChild) {
+    Move* stack = searcher.MoveStack;
+    Position& pos = searcher.Pos;
     int16_t order[OrderedListLimit];
     int32_t ordered = -1; // entries in order, -1 while selecting by scan
     int32_t next = 0;
@@ -93,28 +108,28 @@ inline LoopEnd searchMoves(int32_t base, int32_t end, uint8_t requiredFlags, int
             if (next == ordered) return {-1, false};
             i = order[next++];
         } else if (picks == 1 && end - base <= OrderedListLimit) {
-            ordered = orderRemaining(base, end, requiredFlags, order);
+            ordered = orderRemaining(stack, base, end, requiredFlags, order);
             if (ordered == 0) return {-1, false};
             i = order[next++];
         } else {
-            i = selectNext(base, end, requiredFlags);
+            i = selectNext(stack, base, end, requiredFlags);
             if (i < 0) return {-1, false};
         }
-        Move& entry = MoveStack[i];
+        Move& entry = stack[i];
         entry.score = SearchedMark;
-        Pos.plies[Pos.ply].moveIndex = i;
-        makeMoveInline(entry);
+        pos.plies[pos.ply].moveIndex = i;
+        makeMoveInline(pos, entry);
         const int32_t v = searchChild();
-        unmakeMoveInline(entry);
+        unmakeMoveInline(pos, entry);
         if (v > best) {
             best = v;
             if (v >= beta) return {i, false};
             if (v > alpha) {
                 alpha = v;
-                extendLine(entry);
+                extendLine(searcher, entry);
             }
         }
-        if (stopRequested()) return {-1, true};
+        if (stopRequested(searcher)) return {-1, true};
     }
 }
 
@@ -124,115 +139,119 @@ inline bool sameKiller(const Move& a, const Move& b) {
 
 } // namespace
 
-int32_t isRepetition() {
-    if (Pos.ply < 4) return 0;
-    const PlyRecord* plies = Pos.plies + Pos.ply;
+int32_t isRepetition(const Searcher& searcher) {
+    const Position& pos = searcher.Pos;
+    if (pos.ply < 4) return 0;
+    const PlyRecord* plies = pos.plies + pos.ply;
     const int32_t i1 = plies[-1].moveIndex, i2 = plies[-2].moveIndex;
     const int32_t i3 = plies[-3].moveIndex, i4 = plies[-4].moveIndex;
     if (i1 == 0 || i2 == 0 || i3 == 0 || i4 == 0) return 0;
-    const Move &m1 = MoveStack[i1], &m2 = MoveStack[i2], &m3 = MoveStack[i3], &m4 = MoveStack[i4];
+    const Move* stack = searcher.MoveStack;
+    const Move &m1 = stack[i1], &m2 = stack[i2], &m3 = stack[i3], &m4 = stack[i4];
     return m1.flags == 0 && m3.flags == 0 && m1.from == m3.to && m1.to == m3.from && m2.flags == 0 &&
            m4.flags == 0 && m2.from == m4.to && m2.to == m4.from;
 }
 
-void recordCutoff(const Move& move) {
-    uint8_t& count = HistoryTable[move.from][move.to];
+void recordCutoff(Searcher& searcher, const Move& move) {
+    uint8_t& count = searcher.HistoryTable[move.from][move.to];
     count = uint8_t(count + 1);
     if (count == 0) {
-        for (auto& row : HistoryTable)
+        for (auto& row : searcher.HistoryTable)
             for (uint8_t& entry : row) entry = uint8_t(entry >> 1);
         count = 128;
     }
-    Move* killers = KillerMoves[Pos.ply];
+    Move* killers = searcher.KillerMoves[searcher.Pos.ply];
     if (sameKiller(killers[0], move)) return;
     killers[1] = killers[0];
     killers[0] = move;
 }
 
-int32_t alphaBeta(int32_t alpha, int32_t beta, int32_t depth) {
-    SearchNodes += 1;
-    enterNodeObservation();
-    if (enemyKingAttacked()) return MateValue - Pos.ply;
-    if (isRepetition()) return 0;
+int32_t alphaBeta(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth) {
+    Position& pos = searcher.Pos;
+    searcher.SearchNodes += 1;
+    enterNodeObservation(searcher);
+    if (enemyKingAttacked(pos)) return MateValue - pos.ply;
+    if (isRepetition(searcher)) return 0;
 
-    const int32_t base = MoveCount;
-    generateMoves();
-    const int32_t end = MoveCount;
-    const int32_t mated = Pos.ply - (MateValue - 1);
+    const int32_t base = searcher.MoveCount;
+    generateMoves(searcher);
+    const int32_t end = searcher.MoveCount;
+    const int32_t mated = pos.ply - (MateValue - 1);
     int32_t best = mated;
 
-    if (Pos.ply > MaxSearchPly) {
-        const int32_t result = inCheck() ? best : evaluate(base);
-        MoveCount = base;
+    if (pos.ply > MaxSearchPly) {
+        const int32_t result = inCheck(searcher) ? best : evaluate(searcher, base);
+        searcher.MoveCount = base;
         return result;
     }
 
-    const LoopEnd loop = searchMoves(base, end, 0, best, alpha, beta, [&] {
-        return depth > 1 ? -alphaBeta(-beta, -alpha, depth - 1) : -quiesce(-beta, -alpha);
+    const LoopEnd loop = searchMoves(searcher, base, end, 0, best, alpha, beta, [&] {
+        return depth > 1 ? -alphaBeta(searcher, -beta, -alpha, depth - 1) : -quiesce(searcher, -beta, -alpha);
     });
     if (!loop.stopped) {
-        if (deadlinePassed()) storeFlag(EngineState.stopRequested, 1);
-        else if (loop.cutoff >= 0) recordCutoff(MoveStack[loop.cutoff]);
+        if (deadlinePassed(searcher)) requestStop(searcher);
+        else if (loop.cutoff >= 0) recordCutoff(searcher, searcher.MoveStack[loop.cutoff]);
     }
 
-    MoveCount = base;
-    if (stopRequested()) return 0;
-    if (best == mated) return inCheck() ? best : 0;
+    searcher.MoveCount = base;
+    if (stopRequested(searcher)) return 0;
+    if (best == mated) return inCheck(searcher) ? best : 0;
     return best;
 }
 
-int32_t quiesce(int32_t alpha, int32_t beta) {
-    SearchNodes += 1;
-    enterNodeObservation();
-    if (enemyKingAttacked()) return MateValue - Pos.ply;
-    const bool checked = inCheck();
+int32_t quiesce(Searcher& searcher, int32_t alpha, int32_t beta) {
+    Position& pos = searcher.Pos;
+    searcher.SearchNodes += 1;
+    enterNodeObservation(searcher);
+    if (enemyKingAttacked(pos)) return MateValue - pos.ply;
+    const bool checked = inCheck(searcher);
 
     // Outside check only the tactical entries are searched: when the whole list fits the stack, only
     // those are written, once the evaluation has not cut off, and the stack is taken up to where the
     // whole list would have ended. listEnd < 0 while they are not written yet.
-    const int32_t base = MoveCount;
+    const int32_t base = searcher.MoveCount;
     int32_t listEnd = -1;
     if (checked) {
-        generateMoves();
-        listEnd = MoveCount;
+        generateMoves(searcher);
+        listEnd = searcher.MoveCount;
     } else {
-        const int32_t total = countMoves();
+        const int32_t total = countMoves(pos);
         if (total <= MoveStackSize - base) {
-            MoveCount = base + total;
+            searcher.MoveCount = base + total;
         } else {
-            generateMoves();
-            listEnd = MoveCount;
+            generateMoves(searcher);
+            listEnd = searcher.MoveCount;
         }
     }
-    int32_t best = Pos.ply - (MateValue - 1);
+    int32_t best = pos.ply - (MateValue - 1);
 
     if (!checked) {
-        best = evaluate(base);
+        best = evaluate(searcher, base);
         if (best > alpha) {
             if (best >= beta) {
-                MoveCount = base;
-                return stopRequested() ? 0 : best;
+                searcher.MoveCount = base;
+                return stopRequested(searcher) ? 0 : best;
             }
             alpha = best;
         }
     }
 
-    if (Pos.ply <= MaxSearchPly) {
+    if (pos.ply <= MaxSearchPly) {
         if (listEnd < 0) {
-            const int32_t end = MoveCount;
-            MoveCount = base;
-            generateTacticalMoves();
-            listEnd = MoveCount;
-            MoveCount = end;
+            const int32_t end = searcher.MoveCount;
+            searcher.MoveCount = base;
+            generateTacticalMoves(searcher);
+            listEnd = searcher.MoveCount;
+            searcher.MoveCount = end;
         }
-        const LoopEnd loop = searchMoves(base, listEnd, checked ? 0 : TacticalMask, best, alpha, beta,
-                                         [&] { return -quiesce(-beta, -alpha); });
+        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, best, alpha, beta,
+                                         [&] { return -quiesce(searcher, -beta, -alpha); });
         if (!loop.stopped) {
-            if (deadlinePassed()) storeFlag(EngineState.stopRequested, 1);
-            else if (checked && loop.cutoff >= 0) recordCutoff(MoveStack[loop.cutoff]);
+            if (deadlinePassed(searcher)) requestStop(searcher);
+            else if (checked && loop.cutoff >= 0) recordCutoff(searcher, searcher.MoveStack[loop.cutoff]);
         }
     }
 
-    MoveCount = base;
-    return stopRequested() ? 0 : best;
+    searcher.MoveCount = base;
+    return stopRequested(searcher) ? 0 : best;
 }

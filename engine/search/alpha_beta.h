@@ -3,12 +3,14 @@
 
 #include "board/position.h"
 
-int32_t alphaBeta(int32_t alpha, int32_t beta, int32_t depth);
-int32_t quiesce(int32_t alpha, int32_t beta);
+struct Searcher;
+
+int32_t alphaBeta(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth);
+int32_t quiesce(Searcher& searcher, int32_t alpha, int32_t beta);
 
 // 1 when both sides have just moved a piece back by plain moves, restoring the placement of four
 // plies earlier.
-int32_t isRepetition();
+int32_t isRepetition(const Searcher& searcher);
 
 // Raises the move's history count and makes it the newest killer of the current ply.
-void recordCutoff(const Move& move);
+void recordCutoff(Searcher& searcher, const Move& move);

@@ -13,15 +13,12 @@
 #include "search/alpha_beta.h"
 #include "search/observation.h"
 #include "search/search_state.h"
-
-Move RootKillers[2][RootKillerSlots];
+#include "search/searcher.h"
 
 namespace {
 
 constexpr uint32_t EarlyReportMs = 500;
 constexpr int32_t MateThreshold = 29900;
-
-inline bool stopRequested() { return loadFlag(EngineState.stopRequested) != 0; }
 
 inline void emptySlot(Move& slot) {
     slot.from = 0;
@@ -58,27 +55,53 @@ void announceRootMove(const Move& move, int32_t number, int32_t count) {
 }
 
 // Moves the entry at index to the front, the entries before it one place back.
-void moveToFront(int32_t index) {
-    const Move best = MoveStack[index];
-    for (int32_t j = index; j > 0; --j) MoveStack[j] = MoveStack[j - 1];
-    MoveStack[0] = best;
+void moveToFront(Move* stack, int32_t index) {
+    const Move best = stack[index];
+    for (int32_t j = index; j > 0; --j) stack[j] = stack[j - 1];
+    stack[0] = best;
 }
 
 } // namespace
 
-void clearSearchTables() {
-    MoveCount = 0;
-    Pos.ply = 0;
-    for (auto& pair : KillerMoves) {
+void clearSearchTables(Searcher& searcher) {
+    searcher.MoveCount = 0;
+    searcher.Pos.ply = 0;
+    for (auto& pair : searcher.KillerMoves) {
         emptySlot(pair[0]);
         emptySlot(pair[1]);
     }
-    for (auto& slots : RootKillers)
+    for (auto& slots : searcher.RootKillers)
         for (Move& slot : slots) emptySlot(slot);
 }
 
-void reportBestMove(int32_t score, const Move& move) {
-    if (stopRequested()) return;
+void buildRootList(Searcher& searcher) {
+    clearSearchTables(searcher);
+    generateMoves(searcher);
+    filterLegalRootMoves(searcher);
+}
+
+int32_t searchRootMove(Searcher& searcher, int32_t index, int32_t depth) {
+    Position& pos = searcher.Pos;
+    Move& entry = searcher.MoveStack[index];
+    pos.plies[0].moveIndex = index;
+    makeMove(pos, entry);
+    // Past the last slot the killers of ply 1 simply carry over from the previous root move.
+    const bool hasSlot = index < RootKillerSlots;
+    Move* killers = searcher.KillerMoves[1];
+    if (hasSlot && !isEmptySlot(searcher.RootKillers[0][index])) killers[0] = searcher.RootKillers[0][index];
+    if (hasSlot && !isEmptySlot(searcher.RootKillers[1][index])) killers[1] = searcher.RootKillers[1][index];
+    const int32_t v = depth > 1 ? alphaBeta(searcher, -MateValue, MateValue, depth - 1)
+                                : quiesce(searcher, -MateValue, MateValue);
+    if (hasSlot) {
+        searcher.RootKillers[0][index] = killers[0];
+        searcher.RootKillers[1][index] = killers[1];
+    }
+    unmakeMove(pos, entry);
+    return -v;
+}
+
+void reportBestMove(Searcher& searcher, int32_t score, const Move& move) {
+    if (stopRequested(searcher)) return;
     uint8_t* record = EngineState.bestMoveRecord;
     const HostScore shown = hostScore(score);
     HostRecord::writeU16(record, HostRecord::BestMove::ScoreValue, uint16_t(shown.value));
@@ -91,67 +114,53 @@ void reportBestMove(int32_t score, const Move& move) {
     notifyHost(NOTIFY_BEST_MOVE, record);
 }
 
-void rootSearch() {
+void rootSearch(Searcher& searcher) {
     const int32_t iterations = depthLimit;
     const uint32_t hardLimit = nonNegative(maxTime);
     const uint32_t target = nonNegative(targetTime);
 
-    clearSearchTables();
-    generateMoves();
-    filterLegalRootMoves();
-    applyRootMoveFilter();
-    if (MoveCount == 0) return;
-    startRootObservation(MoveCount);
+    buildRootList(searcher);
+    applyRootMoveFilter(searcher);
+    if (searcher.MoveCount == 0) return;
+    startRootObservation(searcher, searcher.MoveCount);
 
-    searchStart = GetTickCount();
-    searchTimeLimit = hardLimit;
-    const int32_t n = MoveCount;
+    searcher.searchStart = GetTickCount();
+    searcher.searchTimeLimit = hardLimit;
+    const int32_t n = searcher.MoveCount;
 
     for (int32_t d = 1; d <= iterations; ++d) {
         int32_t bestScore = -MateValue;
         int32_t bestIndex = -1;
         bool reported = false;
-        if (!stopRequested()) announceDepth(d);
-        SelectiveDepth = 0;
+        if (!stopRequested(searcher)) announceDepth(d);
+        searcher.SelectiveDepth = 0;
 
         for (int32_t j = 0; j < n; ++j) {
-            Move& entry = MoveStack[j];
-            if ((d > 3 || elapsedSinceSearchStart() > EarlyReportMs) && !stopRequested())
+            const Move& entry = searcher.MoveStack[j];
+            if ((d > 3 || elapsedSinceSearchStart(searcher) > EarlyReportMs) && !stopRequested(searcher))
                 announceRootMove(entry, j + 1, n);
 
-            Pos.plies[0].moveIndex = j;
-            makeMove(entry);
-            // Past the last slot the killers of ply 1 simply carry over from the previous root move.
-            const bool hasSlot = j < RootKillerSlots;
-            if (hasSlot && !isEmptySlot(RootKillers[0][j])) KillerMoves[1][0] = RootKillers[0][j];
-            if (hasSlot && !isEmptySlot(RootKillers[1][j])) KillerMoves[1][1] = RootKillers[1][j];
-            int32_t v = d > 1 ? alphaBeta(-MateValue, MateValue, d - 1) : quiesce(-MateValue, MateValue);
-            if (hasSlot) {
-                RootKillers[0][j] = KillerMoves[1][0];
-                RootKillers[1][j] = KillerMoves[1][1];
-            }
-            unmakeMove(entry);
-            if (stopRequested()) return;
+            const int32_t v = searchRootMove(searcher, j, d);
+            if (stopRequested(searcher)) return;
 
-            v = -v;
-            recordRootValue(j, v, d);
+            recordRootValue(searcher, j, v, d);
             // The first move searched is the iteration's best whatever its value: on an impossible
             // board every value can lie below -MateValue, and the best must still be a real move.
             if (j == 0 || v > bestScore) {
                 bestScore = v;
                 bestIndex = j;
-                if (d > 2 || elapsedSinceSearchStart() > EarlyReportMs) {
-                    reportBestMove(v, entry);
+                if (d > 2 || elapsedSinceSearchStart(searcher) > EarlyReportMs) {
+                    reportBestMove(searcher, v, entry);
                     reported = true;
                 }
             }
-            if (d > 1 && elapsedSinceSearchStart() > hardLimit / 2) break;
+            if (d > 1 && elapsedSinceSearchStart(searcher) > hardLimit / 2) break;
         }
 
-        if (!reported) reportBestMove(bestScore, MoveStack[bestIndex]);
+        if (!reported) reportBestMove(searcher, bestScore, searcher.MoveStack[bestIndex]);
         if (d > 3 && (bestScore > MateThreshold || bestScore < -MateThreshold)) return;
-        if (elapsedSinceSearchStart() > target / 3) return;
-        moveRootObservationToFront(bestIndex);
-        moveToFront(bestIndex);
+        if (elapsedSinceSearchStart(searcher) > target / 3) return;
+        moveRootObservationToFront(searcher, bestIndex);
+        moveToFront(searcher.MoveStack, bestIndex);
     }
 }

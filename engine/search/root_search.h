@@ -4,12 +4,17 @@
 
 #include "board/position.h"
 
-constexpr int32_t RootKillerSlots = 256;
+struct Searcher;
 
-// The ply-1 killer pair as it stood after each root position was last searched.
-extern Move RootKillers[2][RootKillerSlots];
-
-void clearSearchTables();
-void rootSearch();
+// Empties the per-search tables: the move stack, the ply, the killers and the saved root killers.
+void clearSearchTables(Searcher& searcher);
+// Writes the legal root moves at the bottom of the move stack, in generation order, after emptying
+// the per-search tables; MoveCount is then their number.
+void buildRootList(Searcher& searcher);
+// Searches the root entry at index to the iteration depth with the full window, the ply-1 killers of
+// its root position restored before and saved after. Gives its value from the root side's view, which
+// means nothing once a stop has been requested.
+int32_t searchRootMove(Searcher& searcher, int32_t index, int32_t depth);
+void rootSearch(Searcher& searcher);
 // Fills the best-move record and notifies the host, unless a stop has been requested.
-void reportBestMove(int32_t score, const Move& move);
+void reportBestMove(Searcher& searcher, int32_t score, const Move& move);

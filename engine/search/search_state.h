@@ -1,9 +1,9 @@
-// State shared by the root search and the nodes below it.
+// Constants shared by the root search and the nodes below it.
 #pragma once
 
-#include "board/types.h"
-
 #include <cstdint>
+
+struct Searcher;
 
 // Written into the score of an entry once its node has selected it; real ordering scores never fall
 // this low.
@@ -14,11 +14,5 @@ constexpr int32_t MaxSearchPly = 63;
 
 constexpr int32_t MateValue = 30000;
 
-extern uint32_t searchStart;     // tick count once the root list is ready
-extern uint32_t searchTimeLimit; // hard limit in milliseconds, measured from searchStart
-
-// Nodes visited by the search since the engine was loaded; read by the bench, not by the module's host.
-extern uint64_t SearchNodes;
-
-// Milliseconds since searchStart, on the wrapping 32-bit tick counter.
-uint32_t elapsedSinceSearchStart();
+// Milliseconds since the searcher's searchStart, on the wrapping 32-bit tick counter.
+uint32_t elapsedSinceSearchStart(const Searcher& searcher);

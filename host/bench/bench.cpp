@@ -10,6 +10,7 @@
 #include "platform/morlix32.h"
 #include "search/root_search.h"
 #include "search/search_state.h"
+#include "search/searcher.h"
 
 #include <chrono>
 #include <cstdio>
@@ -87,14 +88,14 @@ uint32_t readBenchClock(void* context) {
     return ++observer.ticks;
 }
 
-void addSearchTables(Signature& s) {
-    for (const auto& row : HistoryTable)
+void addSearchTables(Signature& s, const Searcher& searcher) {
+    for (const auto& row : searcher.HistoryTable)
         for (uint8_t entry : row) s.add(entry);
-    for (const auto& pair : KillerMoves) {
+    for (const auto& pair : searcher.KillerMoves) {
         s.add(pair[0]);
         s.add(pair[1]);
     }
-    for (const auto& slots : RootKillers)
+    for (const auto& slots : searcher.RootKillers)
         for (const Move& slot : slots) s.add(slot);
 }
 
@@ -120,13 +121,13 @@ void runBenchSearches(int16_t depthOverride) {
         Eng1(best.data(), current.data(), depthRecord.data(), 0, nullptr);
         observer.lastBest = Notification{};
         observer.ticks = 0;
-        const uint64_t nodesBefore = SearchNodes;
+        const uint64_t nodesBefore = ModuleSearcher.SearchNodes;
         const auto start = std::chrono::steady_clock::now();
         Eng9(record.data());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Eng2();
-        addSearchTables(observer.signature);
-        const uint64_t nodes = SearchNodes - nodesBefore;
+        addSearchTables(observer.signature, ModuleSearcher);
+        const uint64_t nodes = ModuleSearcher.SearchNodes - nodesBefore;
         totalNodes += nodes;
         totalSeconds += seconds;
         std::printf("%2d/%d  depth %2d  %-6s %10llu nodes %7.0f ms %9.0f nps  %s\n", ++index, count, int(depth),

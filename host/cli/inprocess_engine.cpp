@@ -4,11 +4,12 @@
 #include "board/tables.h"
 #include "interface/import_position.h"
 #include "movegen/generator.h"
+#include "search/searcher.h"
 
-void loadEnginePosition(chess::GameRecord& record) {
+void loadEnginePosition(Searcher& searcher, chess::GameRecord& record) {
     installGenerators();
     initTables();
-    importPosition(record.data());
-    rebuildPosition();
-    MoveCount = 0;
+    importPosition(searcher, record.data());
+    rebuildPosition(searcher.Pos);
+    searcher.MoveCount = 0;
 }

@@ -6,5 +6,7 @@
 
 #include <cstdint>
 
-// Sets the engine's position from a game record as a think call would, without searching.
-void loadEnginePosition(chess::GameRecord& record);
+struct Searcher;
+
+// Sets the searcher's position from a game record as a think call would, without searching.
+void loadEnginePosition(Searcher& searcher, chess::GameRecord& record);

@@ -6,10 +6,12 @@
 #include "host/chess/game_record.h"
 #include "host/module/notification.h"
 #include "movegen/perft.h"
+#include "search/searcher.h"
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -44,9 +46,11 @@ int runPerft(const std::vector<std::string>& args) {
     }
     if (depth < 0) throw UsageError("perft needs a depth");
     chess::GameRecord record(chess::playGame(fen, moves));
-    loadEnginePosition(record);
+    const auto searcher = std::make_unique<Searcher>();
+    loadEnginePosition(*searcher, record);
     const Timer timer;
-    const uint64_t leaves = divide ? perftDivide(int32_t(depth), printDivided, nullptr) : perft(int32_t(depth));
+    const uint64_t leaves = divide ? perftDivide(*searcher, int32_t(depth), printDivided, nullptr)
+                                   : perft(*searcher, int32_t(depth));
     const double seconds = timer.seconds();
     std::printf("perft %ld: %llu leaves in %.3f s (%.1f M leaves/s)\n", depth,
                 static_cast<unsigned long long>(leaves), seconds, seconds > 0 ? double(leaves) / seconds / 1e6 : 0.0);
@@ -71,6 +75,7 @@ int runPerftSuite(const std::vector<std::string>& args) {
     int positions = 0, failures = 0;
     uint64_t totalLeaves = 0;
     const Timer timer;
+    const auto searcher = std::make_unique<Searcher>();
     while (std::getline(file, line)) {
         const size_t semicolon = line.find(';');
         if (semicolon == std::string::npos) continue;
@@ -89,8 +94,8 @@ int runPerftSuite(const std::vector<std::string>& args) {
         }
         if (depth == 0) continue;
         chess::GameRecord record(chess::playGame(fen, {}));
-        loadEnginePosition(record);
-        const uint64_t leaves = perft(int32_t(depth));
+        loadEnginePosition(*searcher, record);
+        const uint64_t leaves = perft(*searcher, int32_t(depth));
         totalLeaves += leaves;
         ++positions;
         if (leaves != expected) {

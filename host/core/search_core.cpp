@@ -7,6 +7,7 @@
 #include "engine/interface/notify.h"
 #include "engine/search/observation.h"
 #include "engine/search/search_state.h"
+#include "engine/search/searcher.h"
 #include "platform/morlix32.h"
 
 #include <algorithm>
@@ -320,18 +321,18 @@ void SearchCore::runPerft() {
 
 void SearchCore::runSearch() {
     Search& search = *search_;
-    RootMoveFilterCount = 0;
+    ModuleSearcher.Roots.filterCount = 0;
     for (const chess::Move& move : search.limits.searchMoves) {
-        if (RootMoveFilterCount >= RootSlots) break;
-        RootMoveFilter[RootMoveFilterCount++] = LineMove{move.from, move.to, move.flags, move.promotion};
+        if (ModuleSearcher.Roots.filterCount >= RootSlots) break;
+        ModuleSearcher.Roots.filter[ModuleSearcher.Roots.filterCount++] = LineMove{move.from, move.to, move.flags, move.promotion};
     }
-    search.nodesAtStart = SearchNodes;
-    search.snapshotUpdates = RootUpdates;
+    search.nodesAtStart = ModuleSearcher.SearchNodes;
+    search.snapshotUpdates = ModuleSearcher.Roots.updates;
     liveNodes_.store(0, std::memory_order_relaxed);
     searching_ = true;
     Eng9(search.record.data());
     searching_ = false;
-    RootMoveFilterCount = 0;
+    ModuleSearcher.Roots.filterCount = 0;
     const Clock::time_point returned = Clock::now();
 
     std::unique_lock<std::mutex> lock(stateMutex_);
@@ -344,7 +345,7 @@ void SearchCore::runSearch() {
         return;
     }
     SearchOutcome outcome = outcomeOf(search, readRoots(), false);
-    if (search.limits.multiPv > 1 && !outcome.roots.empty() && RootUpdates != search.rankedUpdates) {
+    if (search.limits.multiPv > 1 && !outcome.roots.empty() && ModuleSearcher.Roots.updates != search.rankedUpdates) {
         const size_t shown = std::min(outcome.roots.size(), size_t(search.limits.multiPv));
         listener_->ranking(outcome.stats, {outcome.roots.begin(), outcome.roots.begin() + long(shown)});
     }
@@ -366,8 +367,8 @@ SearchOutcome SearchCore::outcomeOf(Search& search, const std::vector<RootReport
     outcome.abandoned = search.abandoned;
     outcome.stats.depth = search.lastDepth;
     // Read from the engine on its own thread; a move given at the watchdog has what the clock reads saw.
-    outcome.stats.selectiveDepth = early ? search.selectiveDepth : std::max(search.selectiveDepth, int(SelectiveDepth));
-    outcome.stats.nodes = early ? liveNodes_.load(std::memory_order_relaxed) : SearchNodes - search.nodesAtStart;
+    outcome.stats.selectiveDepth = early ? search.selectiveDepth : std::max(search.selectiveDepth, int(ModuleSearcher.SelectiveDepth));
+    outcome.stats.nodes = early ? liveNodes_.load(std::memory_order_relaxed) : ModuleSearcher.SearchNodes - search.nodesAtStart;
     outcome.stats.elapsedMs = std::max<int64_t>(millisecondsBetween(search.start, Clock::now()), 0);
     if (search.legal.empty()) return outcome;
 
@@ -430,22 +431,22 @@ SearchOutcome SearchCore::outcomeOf(Search& search, const std::vector<RootReport
 SearchStats SearchCore::stats(const Search& search) const {
     SearchStats stats;
     stats.depth = search.lastDepth;
-    stats.selectiveDepth = SelectiveDepth;
-    stats.nodes = SearchNodes - search.nodesAtStart;
+    stats.selectiveDepth = ModuleSearcher.SelectiveDepth;
+    stats.nodes = ModuleSearcher.SearchNodes - search.nodesAtStart;
     stats.elapsedMs = std::max<int64_t>(millisecondsBetween(search.start, Clock::now()), 0);
     return stats;
 }
 
 std::vector<RootReport> SearchCore::readRoots() const {
     std::vector<RootReport> roots;
-    const int32_t n = std::min(RootMoveTotal, RootSlots);
+    const int32_t n = std::min(ModuleSearcher.Roots.total, RootSlots);
     roots.reserve(size_t(n));
     for (int32_t j = 0; j < n; ++j) {
         RootReport root;
-        root.move = hostMove(RootLines[j][0]);
-        root.value = RootValues[j];
-        root.depth = RootDepths[j];
-        for (int32_t i = 0; i < RootLineLengths[j]; ++i) root.line.push_back(hostMove(RootLines[j][i]));
+        root.move = hostMove(ModuleSearcher.Roots.lines[j][0]);
+        root.value = ModuleSearcher.Roots.values[j];
+        root.depth = ModuleSearcher.Roots.depths[j];
+        for (int32_t i = 0; i < ModuleSearcher.Roots.lineLengths[j]; ++i) root.line.push_back(hostMove(ModuleSearcher.Roots.lines[j][i]));
         roots.push_back(std::move(root));
     }
     return roots;
@@ -456,7 +457,7 @@ void SearchCore::reportRanking(Search& search, const std::vector<RootReport>& ro
         rankRootMoves(roots, search.reported ? std::optional<chess::Move>(search.best) : std::nullopt);
     const size_t shown = std::min(ranked.size(), size_t(search.limits.multiPv));
     listener_->ranking(stats(search), {ranked.begin(), ranked.begin() + long(shown)});
-    search.rankedUpdates = RootUpdates;
+    search.rankedUpdates = ModuleSearcher.Roots.updates;
 }
 
 void SearchCore::sendStopLocked(Search& search) {
@@ -472,10 +473,10 @@ void SearchCore::receive(int32_t code, const uint8_t* record) {
     // search has nothing more to say.
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (search.answered) return;
-    search.selectiveDepth = std::max(search.selectiveDepth, int(SelectiveDepth));
+    search.selectiveDepth = std::max(search.selectiveDepth, int(ModuleSearcher.SelectiveDepth));
     if (n.code == NOTIFY_DEPTH) {
         // The iteration before has ended: its ranking goes out before the new one begins.
-        if (search.limits.multiPv > 1 && n.depth > 1 && RootUpdates != search.rankedUpdates)
+        if (search.limits.multiPv > 1 && n.depth > 1 && ModuleSearcher.Roots.updates != search.rankedUpdates)
             reportRanking(search, readRoots());
         const Clock::time_point now = Clock::now();
         search.iterationStarts.push_back(now);
@@ -521,17 +522,17 @@ void SearchCore::receive(int32_t code, const uint8_t* record) {
 void SearchCore::searchTick() {
     if (!searching_ || !search_) return;
     Search& search = *search_;
-    liveNodes_.store(SearchNodes - search.nodesAtStart, std::memory_order_relaxed);
+    liveNodes_.store(ModuleSearcher.SearchNodes - search.nodesAtStart, std::memory_order_relaxed);
     // A copy of the root moves for a move given at the watchdog, taken as their values change; a search
     // with no watchdog never needs it.
-    if (search.limits.plan.lastResortMs && RootUpdates != search.snapshotUpdates) {
+    if (search.limits.plan.lastResortMs && ModuleSearcher.Roots.updates != search.snapshotUpdates) {
         std::vector<RootReport> roots = readRoots();
         std::lock_guard<std::mutex> lock(stateMutex_);
         search.snapshot = std::move(roots);
-        search.snapshotUpdates = RootUpdates;
+        search.snapshotUpdates = ModuleSearcher.Roots.updates;
     }
     if (!search.limits.nodes || search.nodeStopSent) return;
-    if (SearchNodes - search.nodesAtStart < *search.limits.nodes) return;
+    if (ModuleSearcher.SearchNodes - search.nodesAtStart < *search.limits.nodes) return;
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (!search.reported) return;
     search.nodeStopSent = true;

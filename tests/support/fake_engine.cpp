@@ -5,28 +5,20 @@
 #include "engine/interface/platform.h"
 #include "engine/search/observation.h"
 #include "engine/search/search_state.h"
+#include "engine/search/searcher.h"
 
 #include <chrono>
 #include <mutex>
 #include <thread>
 
 // The engine's tables that the search core reads.
-int32_t SelectiveDepth;
-int32_t RootMoveTotal;
-int32_t RootValues[RootSlots];
-int32_t RootDepths[RootSlots];
-LineMove RootLines[RootSlots][MaxPlies];
-int32_t RootLineLengths[RootSlots];
-uint32_t RootUpdates;
-LineMove RootMoveFilter[RootSlots];
-int32_t RootMoveFilterCount;
-uint64_t SearchNodes;
+Searcher ModuleSearcher;
 
 namespace {
 
 std::mutex scriptMutex;
 fake::Search script;
-std::atomic<bool> stopRequested{false};
+std::atomic<bool> stopFlag{false};
 std::atomic<bool> holding{false};
 std::atomic<bool> running{false};
 std::atomic<int> started{0};
@@ -60,7 +52,7 @@ int32_t Eng1(void* best, void*, void* depth, int32_t, void*) {
     return 0;
 }
 int32_t Eng2() { return 0; }
-void Eng3() { stopRequested.store(true); }
+void Eng3() { stopFlag.store(true); }
 const char* Eng6() { return "Fake Author"; }
 const char* Eng7() { return "Fake"; }
 
@@ -72,13 +64,13 @@ int32_t Eng9(void*) {
     }
     running.store(true);
     started.fetch_add(1);
-    stopRequested.store(false);
-    RootMoveTotal = int32_t(search.rootMoves.size());
+    stopFlag.store(false);
+    ModuleSearcher.Roots.total = int32_t(search.rootMoves.size());
     for (size_t j = 0; j < search.rootMoves.size(); ++j) {
-        RootDepths[j] = 0;
-        RootValues[j] = 0;
-        RootLines[j][0] = lineMove(search.rootMoves[j]);
-        RootLineLengths[j] = 1;
+        ModuleSearcher.Roots.depths[j] = 0;
+        ModuleSearcher.Roots.values[j] = 0;
+        ModuleSearcher.Roots.lines[j][0] = lineMove(search.rootMoves[j]);
+        ModuleSearcher.Roots.lineLengths[j] = 1;
     }
     HostRecord::writeU16(depthRecord, HostRecord::Depth::DepthValue, 1);
     notify(NOTIFY_DEPTH, depthRecord);
@@ -86,14 +78,14 @@ int32_t Eng9(void*) {
     for (const fake::RootValue& root : search.values) {
         for (size_t j = 0; j < search.rootMoves.size(); ++j) {
             if (!(search.rootMoves[j] == root.move)) continue;
-            RootValues[j] = root.value;
-            RootDepths[j] = 1;
+            ModuleSearcher.Roots.values[j] = root.value;
+            ModuleSearcher.Roots.depths[j] = 1;
             const std::vector<chess::Move>& line = root.line.empty() ? std::vector<chess::Move>{root.move} : root.line;
-            for (size_t i = 0; i < line.size(); ++i) RootLines[j][i] = lineMove(line[i]);
-            RootLineLengths[j] = int32_t(line.size());
+            for (size_t i = 0; i < line.size(); ++i) ModuleSearcher.Roots.lines[j][i] = lineMove(line[i]);
+            ModuleSearcher.Roots.lineLengths[j] = int32_t(line.size());
         }
-        RootUpdates += 1;
-        SearchNodes += 1000;
+        ModuleSearcher.Roots.updates += 1;
+        ModuleSearcher.SearchNodes += 1000;
         GetTickCount();
         if (best == nullptr || root.value > best->value) best = &root;
     }
@@ -108,8 +100,8 @@ int32_t Eng9(void*) {
         notify(NOTIFY_BEST_MOVE, bestRecord);
     }
     // The clock is read as a real search reads it, a node at a time.
-    while (search.runUntilStopped && !stopRequested.load()) {
-        SearchNodes += 1;
+    while (search.runUntilStopped && !stopFlag.load()) {
+        ModuleSearcher.SearchNodes += 1;
         GetTickCount();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

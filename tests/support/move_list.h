@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "movegen/generator.h"
+#include "support/engine_tables.h"
 
 #include <cstring>
 #include <string>
@@ -34,7 +35,7 @@ inline Move moveOf(const char* name, uint8_t flags = 0) {
 // The side to move's pseudo-legal moves, generated above the current MoveCount, which is left as found.
 inline std::vector<Move> generatedMoves() {
     const int32_t base = MoveCount;
-    generateMoves();
+    generateMoves(ModuleSearcher);
     std::vector<Move> list(MoveStack + base, MoveStack + MoveCount);
     MoveCount = base;
     return list;
@@ -115,9 +116,9 @@ inline std::string derivedStateMismatch() {
 inline std::string roundTripFault(int32_t index) {
     const PositionBytes before = positionBytes();
     Pos.plies[Pos.ply].moveIndex = index;
-    makeMove(MoveStack[index]);
+    makeMove(Pos, MoveStack[index]);
     std::string fault = derivedStateMismatch();
-    unmakeMove(MoveStack[index]);
+    unmakeMove(Pos, MoveStack[index]);
     if (fault.empty()) fault = differenceFrom(before);
     return fault.empty() ? fault : moveName(MoveStack[index]) + ": " + fault;
 }

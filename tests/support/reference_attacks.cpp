@@ -2,6 +2,7 @@
 #include "support/reference_movegen.h"
 
 #include "board/tables.h"
+#include "support/engine_tables.h"
 
 namespace reference {
 

@@ -1,10 +1,12 @@
-// Test fixture: sets the engine's position from a FEN string (trusted input, no checks).
+// Test fixture: sets the module searcher's position from a FEN string (trusted input, no checks).
 #pragma once
 
 #include "board/position.h"
 #include "board/tables.h"
 #include "movegen/generator.h"
 #include "movegen/ordering.h"
+#include "interface/engine_state.h"
+#include "support/engine_tables.h"
 
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 inline void initialiseEngineTables() {
     installGenerators();
     initTables();
+    ModuleSearcher.stopRequested = &EngineState.stopRequested;
 }
 
 // Board, side, castling and en-passant file from the FEN; derived fields rebuilt; stack and ordering
@@ -47,8 +50,8 @@ inline void loadFen(const std::string& fen) {
     if (castle.find('q') != std::string::npos) Pos.castling |= CastleBlackQueenSide;
     const size_t epStart = castleStart + castle.size() + 1;
     Pos.epFile = epStart < rest.size() && rest[epStart] >= 'a' && rest[epStart] <= 'h' ? rest[epStart] - 'a' : -1;
-    rebuildPosition();
+    rebuildPosition(Pos);
     MoveCount = 0;
-    clearHistoryTable();
+    clearHistoryTable(ModuleSearcher);
     std::memset(KillerMoves, 0, sizeof KillerMoves);
 }
