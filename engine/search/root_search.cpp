@@ -80,6 +80,14 @@ void buildRootList(Searcher& searcher) {
     filterLegalRootMoves(searcher);
 }
 
+void copyRootList(Searcher& to, const Searcher& from) {
+    clearSearchTables(to);
+    to.Pos = from.Pos;
+    to.Pos.ply = 0;
+    for (int32_t j = 0; j < from.MoveCount; ++j) to.MoveStack[j] = from.MoveStack[j];
+    to.MoveCount = from.MoveCount;
+}
+
 int32_t searchRootMove(Searcher& searcher, int32_t index, int32_t depth) {
     Position& pos = searcher.Pos;
     Move& entry = searcher.MoveStack[index];

@@ -11,6 +11,9 @@ void clearSearchTables(Searcher& searcher);
 // Writes the legal root moves at the bottom of the move stack, in generation order, after emptying
 // the per-search tables; MoveCount is then their number.
 void buildRootList(Searcher& searcher);
+// Readies a second searcher to search root entries of the first's root list: the same position and the
+// same entries at the bottom of its move stack, its per-search tables emptied; its history stays its own.
+void copyRootList(Searcher& to, const Searcher& from);
 // Searches the root entry at index to the iteration depth with the full window, the ply-1 killers of
 // its root position restored before and saved after. Gives its value from the root side's view, which
 // means nothing once a stop has been requested.
