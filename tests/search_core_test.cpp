@@ -1,10 +1,9 @@
-// The search core's time rules against an engine that does what the test says (support/fake_engine):
+// The search core's time rules against searchers that do what the test says (support/scripted_core):
 // a depth 1 that cannot finish, with values for some root moves or for none, a stop slow to unwind, and
 // a ponder hit. Every check is of the order of events, or a lower bound on a time, so none depends on
 // how fast or loaded the machine is.
-#include "host/core/threaded_core.h"
 #include "host/uci/uci_session.h"
-#include "support/fake_engine.h"
+#include "support/scripted_core.h"
 
 #include <gtest/gtest.h>
 
@@ -56,41 +55,39 @@ private:
 class SearchCoreTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        fake::holdUnwinding(false);
+        core.holdUnwinding(false);
         if (HasFailure()) std::cerr << "the session said:\n" << lines.all();
     }
-    // The position's legal moves, in the order the fake engine lists them.
-    std::vector<chess::Move> movesOf(const std::string& fen) { return chess::Board::fromFen(fen).legalMoves(); }
     chess::Move move(const std::string& fen, const std::string& text) { return chess::Board::fromFen(fen).parseUciMove(text); }
 
     Lines lines;
     core::Output output{[this](const std::string& line) { lines.add(line); }};
-    core::ThreadedCore core{output};
+    scripted::Core core{output};
     uci::Session session{core};
 };
 
 const std::string Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Depth 1 cannot finish before the watchdog: the move goes out at once, the best of the root moves
-// searched so far, while the engine is still unwinding; the next search waits for it.
+// searched so far, while the engine is still unwinding; the next search waits for it. (The engine lists
+// a2a4, a2a3 and b1a3 first from the initial position.)
 TEST_F(SearchCoreTest, ADepthOneThatCannotFinishAnswersWithTheBestRootMoveSearched) {
-    const std::vector<chess::Move> legal = movesOf(Start);
-    fake::prepare({legal, {{move(Start, "a2a3"), -20, {}}, {move(Start, "e2e4"), 35, {}}, {move(Start, "h2h3"), 5, {}}}});
-    fake::holdUnwinding(true);
+    core.prepare({{{move(Start, "a2a4"), -20, {}}, {move(Start, "a2a3"), 35, {}}, {move(Start, "b1a3"), 5, {}}}});
+    core.holdUnwinding(true);
     session.handleLine("position startpos");
     session.handleLine("go wtime 200 btime 200");
     EXPECT_EQ(lines.next("info string"), "info string no move reported yet; playing the best of the 3 of 20 root moves "
-                                         "searched, e2e4");
-    EXPECT_EQ(lines.next("bestmove"), "bestmove e2e4");
-    EXPECT_TRUE(fake::searchRunning()) << "the move waited for the engine to unwind";
+                                         "searched, a2a3");
+    EXPECT_EQ(lines.next("bestmove"), "bestmove a2a3");
+    EXPECT_TRUE(core.searchRunning()) << "the move waited for the engine to unwind";
 
     // The next go waits for the engine: it starts only once the unwinding is let go.
-    const int before = fake::searchesStarted();
-    fake::prepare({legal, {{move(Start, "d2d4"), 10, {}}}, true, false});
+    const int before = core.searchesStarted();
+    core.prepare({{{move(Start, "d2d4"), 10, {}}}, true, false});
     std::thread next([this] { session.handleLine("go depth 1"); });
     std::this_thread::sleep_for(milliseconds(200));
-    EXPECT_EQ(fake::searchesStarted(), before);
-    fake::holdUnwinding(false);
+    EXPECT_EQ(core.searchesStarted(), before);
+    core.holdUnwinding(false);
     next.join();
     EXPECT_EQ(lines.next("bestmove"), "bestmove d2d4");
     EXPECT_GE(core.moveCosts().unwindMs, 200) << "the unwinding counts as a cost of the next move";
@@ -100,16 +97,15 @@ TEST_F(SearchCoreTest, ADepthOneThatCannotFinishAnswersWithTheBestRootMoveSearch
 // without one, a legal move.
 TEST_F(SearchCoreTest, ADepthOneWithNoValueAnswersWithTheExpectedMoveOrALegalOne) {
     const std::string afterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
-    const std::vector<chess::Move> legal = movesOf(Start);
     // A finished search expects 1. e4 e5 2. Nf3.
     const chess::Board afterE4 = chess::Board::fromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
     const std::vector<chess::Move> line = {move(Start, "e2e4"), afterE4.parseUciMove("e7e5"), move(afterE4E5, "g1f3")};
-    fake::prepare({legal, {{line[0], 30, line}}, true, false});
+    core.prepare({{{line[0], 30, line}}, true, false});
     session.handleLine("position startpos");
     session.handleLine("go depth 3");
     EXPECT_EQ(lines.next("bestmove"), "bestmove e2e4 ponder e7e5");
 
-    fake::prepare({movesOf(afterE4E5), {}, false, true});
+    core.prepare({});
     session.handleLine("position startpos moves e2e4 e7e5");
     session.handleLine("go wtime 200 btime 200");
     EXPECT_EQ(lines.next("info string"), "info string no move reported yet; playing g1f3, which the last search "
@@ -117,7 +113,7 @@ TEST_F(SearchCoreTest, ADepthOneWithNoValueAnswersWithTheExpectedMoveOrALegalOne
     EXPECT_EQ(lines.next("bestmove"), "bestmove g1f3");
 
     // Another reply: nothing was expected here.
-    fake::prepare({movesOf("rnbqkbnr/pppp1ppp/8/4p3/3PP3/8/PPP2PPP/RNBQKBNR b KQkq d3 0 2"), {}, false, true});
+    core.prepare({});
     session.handleLine("position startpos moves e2e4 e7e5 d2d4");
     session.handleLine("go wtime 200 btime 200");
     const std::optional<std::string> remark = lines.next("info string");
@@ -126,16 +122,16 @@ TEST_F(SearchCoreTest, ADepthOneWithNoValueAnswersWithTheExpectedMoveOrALegalOne
     EXPECT_TRUE(lines.next("bestmove"));
 }
 
-// A stopped search that is slow to unwind: by the clock the move still goes out at the watchdog, the
-// engine's reported one, before the engine has returned.
+// A search stopped at the hard limit during depth 2 that is slow to unwind: by the clock the move still
+// goes out at the watchdog, depth 1's reported one, before the engine has returned.
 TEST_F(SearchCoreTest, AStopSlowToUnwindDoesNotDelayTheMove) {
-    fake::prepare({movesOf(Start), {{move(Start, "g1f3"), 15, {}}, {move(Start, "b1c3"), 5, {}}}, true, true});
-    fake::holdUnwinding(true);
+    core.prepare({{{move(Start, "g1f3"), 15, {}}, {move(Start, "b1c3"), 5, {}}}, true, true});
+    core.holdUnwinding(true);
     session.handleLine("position startpos");
-    session.handleLine("go wtime 300 btime 300");
+    session.handleLine("go wtime 3000 btime 3000");
     EXPECT_EQ(lines.next("bestmove"), "bestmove g1f3");
-    EXPECT_TRUE(fake::searchRunning());
-    fake::holdUnwinding(false);
+    EXPECT_TRUE(core.searchRunning());
+    core.holdUnwinding(false);
     session.handleLine("isready");
     EXPECT_TRUE(lines.next("readyok"));
 }
@@ -143,7 +139,7 @@ TEST_F(SearchCoreTest, AStopSlowToUnwindDoesNotDelayTheMove) {
 // Pondering, no time rule applies; from the ponderhit the plan runs, so the move comes no sooner than
 // the hard limit after it.
 TEST_F(SearchCoreTest, APonderHitStartsTheTimePlan) {
-    fake::prepare({movesOf(Start), {{move(Start, "e2e4"), 20, {}}}, true, true});
+    core.prepare({{{move(Start, "e2e4"), 20, {}}}, true, true});
     session.handleLine("position startpos");
     session.handleLine("go ponder wtime 4000 btime 4000");
     // Past the hard limit and the watchdog of a plan started at the go: still no move.

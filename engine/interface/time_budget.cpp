@@ -38,7 +38,7 @@ Budget budgetFromMovesToGo(int32_t remainingSeconds, int32_t movesToGo) {
     return {MaxSearchDepth, target, hard};
 }
 
-void setTimeBudget(const uint8_t* game) {
+Budget budgetFromRecord(const uint8_t* game) {
     using namespace HostRecord;
     Budget budget{MaxSearchDepth, NoTimeLimit, NoTimeLimit};
     const int16_t timeMode = readI16(game, Game::TimeMode);
@@ -51,6 +51,11 @@ void setTimeBudget(const uint8_t* game) {
         const int16_t fixedDepth = readI16(game, Game::FixedDepth);
         budget.depthLimit = fixedDepth >= MaxSearchDepth ? MaxSearchDepth : fixedDepth;
     }
+    return budget;
+}
+
+void setTimeBudget(const uint8_t* game) {
+    const Budget budget = budgetFromRecord(game);
     depthLimit = budget.depthLimit;
     targetTime = budget.targetTime;
     maxTime = budget.maxTime;

@@ -20,5 +20,7 @@ struct Budget {
 Budget budgetFromIncrement(int32_t remainingSeconds, int32_t incrementSeconds);
 // Play by the clock with a number of moves to the next time control.
 Budget budgetFromMovesToGo(int32_t remainingSeconds, int32_t movesToGo);
+// The three limits the game record asks for.
+Budget budgetFromRecord(const uint8_t* game);
 // Sets all three limits from the game record.
 void setTimeBudget(const uint8_t* game);

@@ -11,7 +11,6 @@
 #include "movegen/generator.h"
 #include "movegen/ordering.h"
 #include "search/alpha_beta.h"
-#include "search/observation.h"
 #include "search/search_state.h"
 #include "search/searcher.h"
 
@@ -128,9 +127,7 @@ void rootSearch(Searcher& searcher) {
     const uint32_t target = nonNegative(targetTime);
 
     buildRootList(searcher);
-    applyRootMoveFilter(searcher);
     if (searcher.MoveCount == 0) return;
-    startRootObservation(searcher, searcher.MoveCount);
 
     searcher.searchStart = GetTickCount();
     searcher.searchTimeLimit = hardLimit;
@@ -151,7 +148,6 @@ void rootSearch(Searcher& searcher) {
             const int32_t v = searchRootMove(searcher, j, d);
             if (stopRequested(searcher)) return;
 
-            recordRootValue(searcher, j, v, d);
             // The first move searched is the iteration's best whatever its value: on an impossible
             // board every value can lie below -MateValue, and the best must still be a real move.
             if (j == 0 || v > bestScore) {
@@ -168,7 +164,6 @@ void rootSearch(Searcher& searcher) {
         if (!reported) reportBestMove(searcher, bestScore, searcher.MoveStack[bestIndex]);
         if (d > 3 && (bestScore > MateThreshold || bestScore < -MateThreshold)) return;
         if (elapsedSinceSearchStart(searcher) > target / 3) return;
-        moveRootObservationToFront(searcher, bestIndex);
         moveToFront(searcher.MoveStack, bestIndex);
     }
 }

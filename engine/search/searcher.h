@@ -46,11 +46,13 @@ struct Searcher {
     // Nodes visited since the searcher was set up; read by the bench, not by the module's host.
     uint64_t SearchNodes;
 
-    // What the search knows beyond what it tells the host (search/observation.h).
+    // What the search knows beyond what it tells the host (search/observation.h): the deepest ply
+    // reached, and the triangular line table. The line below the node at ply p is PvTable[p][p] up to,
+    // not including, PvTable[p][PvLength[p]]: a node empties its line on entry, and a move that raises
+    // alpha inside the window becomes its head, followed by its child's line.
     int32_t SelectiveDepth;
     LineMove PvTable[MaxPlies][MaxPlies];
     int32_t PvLength[MaxPlies];
-    RootObservation Roots;
 };
 
 // The module's one searcher, whose stop flag is the module's.

@@ -2,13 +2,16 @@
 
 #include "skill.h"
 
+#include "engine/board/tables.h"
 #include "engine/interface/entry_points.h"
-#include "engine/interface/host_records.h"
-#include "engine/interface/notify.h"
-#include "engine/search/observation.h"
-#include "engine/search/search_state.h"
+#include "engine/interface/host_score.h"
+#include "engine/interface/import_position.h"
+#include "engine/interface/platform.h"
+#include "engine/interface/time_budget.h"
+#include "engine/movegen/generator.h"
+#include "engine/movegen/ordering.h"
+#include "engine/search/root_search.h"
 #include "engine/search/searcher.h"
-#include "platform/morlix32.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +23,14 @@ namespace {
 
 std::atomic<bool> coreActive{false};
 
+// The slot whose job runs on this thread, for the clock reads of its searcher.
+thread_local void* runningSlot = nullptr;
+
 int64_t millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
+chess::Move hostMove(const Move& move) { return chess::Move{move.from, move.to, move.flags, move.promotion}; }
 chess::Move hostMove(const LineMove& move) { return chess::Move{move.from, move.to, move.flags, move.promotion}; }
 
 bool sameMove(const chess::Move& a, const chess::Move& b) {
@@ -43,12 +50,18 @@ std::optional<chess::Move> legalMatch(const std::vector<chess::Move>& legal, con
     return std::nullopt;
 }
 
+// A budget time below zero can only come from negative clock fields: it allows no time at all.
+uint32_t nonNegative(int32_t milliseconds) { return milliseconds < 0 ? 0u : uint32_t(milliseconds); }
+
 } // namespace
 
-// One search: what it was asked, and what its notifications have told so far.
+// One search: what it was asked, and what its searchers have found so far.
 struct SearchCore::Search {
     Search(const chess::Board& position, const chess::GameRecord& game, const SearchLimits& asked)
         : board(position), legal(position.legalMoves()), record(game), limits(asked) {}
+
+    bool pondering() const { return limits.ponder && !ponderHit; }
+    int64_t elapsedMs() const { return std::max<int64_t>(millisecondsBetween(start, Clock::now()), 0); }
 
     chess::Board board;
     std::vector<chess::Move> legal;
@@ -60,20 +73,18 @@ struct SearchCore::Search {
     Clock::time_point start;
     Clock::time_point planStart;
     std::vector<Clock::time_point> iterationStarts;
-
-    // The search's own thread only.
-    uint64_t nodesAtStart = 0;
-    uint32_t rankedUpdates = 0;   // the root tables' update count when the last ranking went out
-    uint32_t snapshotUpdates = 0; // and when the last snapshot was taken
-    bool nodeStopSent = false;
+    // The root list's entries as the engine generated them, for the searchers to search at any place.
+    std::vector<Move> rootEntries;
+    std::atomic<bool> nodeStopSent{false};
 
     // Under the state mutex.
+    std::unique_ptr<RootScheduler> scheduler;
+    uint64_t rankedVersion = 0; // the scheduler's version when the last ranking went out
     int lastDepth = 0;
-    int selectiveDepth = 0; // the deepest of the whole search
+    int iterationSelectiveDepth = 0; // as of the last event
+    int selectiveDepth = 0;          // the deepest of the whole search
     bool reported = false;
     chess::Move best;
-    // The root moves as the search thread last copied them, for an answer given while it runs.
-    std::vector<RootReport> snapshot;
     bool stopWanted = false; // a stop by the protocol, the node limit or the mate limit
     bool hostStop = false;   // the time rule as an iteration begins
     bool forceStop = false;
@@ -84,9 +95,11 @@ struct SearchCore::Search {
     bool ponderHit = false;
     std::optional<Clock::time_point> stopSent;
     std::optional<Clock::time_point> answeredAt;
-
-    bool pondering() const { return limits.ponder && !ponderHit; }
 };
+
+SearchCore::Slot::Slot() : searcher(std::make_unique<Searcher>()) { searcher->stopRequested = &stop; }
+
+SearchCore::Slot::~Slot() = default;
 
 void Output::line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -105,31 +118,36 @@ std::vector<RootReport> rankRootMoves(std::vector<RootReport> roots, const std::
     return roots;
 }
 
-SearchCore::SearchCore(Output& out)
-    : out_(out),
-      bestRecord_(size_t(HostRecord::BestMove::MinimumLength)),
-      currentRecord_(size_t(HostRecord::CurrentMove::MinimumLength)),
-      depthRecord_(size_t(HostRecord::Depth::MinimumLength)),
-      statusRecord_(size_t(HostRecord::Status::MinimumLength)) {
-    // The engine and its notifications are the process's: a second core is a fault of the program.
+SearchCore::SearchCore(Output& out) : out_(out) {
+    // The clock's reads and the engine's constant tables are the process's: a second core is a fault of
+    // the program.
     if (coreActive.exchange(true)) {
         std::fputs("korvane: a front end is already running in this process\n", stderr);
         std::abort();
     }
-    installHandlers();
-    Eng1(bestRecord_.data(), currentRecord_.data(), depthRecord_.data(), 0, statusRecord_.data());
+    installGenerators();
+    initTables();
+    setThreads(1);
 }
 
-SearchCore::~SearchCore() {
-    Eng2();
-    morlixSetNotificationHandler(nullptr, nullptr);
-    coreActive.store(false);
-}
-
-void SearchCore::installHandlers() { morlixSetNotificationHandler(&SearchCore::onNotification, this); }
+SearchCore::~SearchCore() { coreActive.store(false); }
 
 std::string SearchCore::engineName() const { return Eng7(); }
 std::string SearchCore::engineAuthor() const { return Eng6(); }
+
+void SearchCore::setThreads(int count) {
+    const size_t wanted = size_t(std::clamp(count, 1, MaxThreads));
+    while (slots_.size() > wanted) slots_.pop_back();
+    while (slots_.size() < wanted) slots_.push_back(std::make_unique<Slot>());
+}
+
+SearchCore::Slot* SearchCore::currentSlot() { return static_cast<Slot*>(runningSlot); }
+
+uint64_t SearchCore::nodesSearched() const {
+    uint64_t nodes = nodesEnded_.load(std::memory_order_relaxed);
+    for (const std::unique_ptr<Slot>& slot : slots_) nodes += slot->liveNodes.load(std::memory_order_relaxed);
+    return nodes;
+}
 
 bool SearchCore::idle() {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -172,8 +190,7 @@ void SearchCore::recordLag(int64_t ms) {
 }
 
 void SearchCore::resetEngine() {
-    Eng2();
-    Eng1(bestRecord_.data(), currentRecord_.data(), depthRecord_.data(), 0, statusRecord_.data());
+    for (const std::unique_ptr<Slot>& slot : slots_) clearHistoryTable(*slot->searcher);
 }
 
 void SearchCore::startSearch(const chess::Game& game, const SearchLimits& limits) {
@@ -263,7 +280,14 @@ void SearchCore::markAbandoned() {
     held_.reset();
 }
 
-void SearchCore::stopEngine() { Eng3(); }
+void SearchCore::stopSearchersLocked() {
+    if (search_ && search_->scheduler) search_->scheduler->stop();
+    for (const std::unique_ptr<Slot>& slot : slots_) {
+        if (!slot->job) continue;
+        slot->stoppedByCore = true;
+        slot->stop.store(1, std::memory_order_relaxed);
+    }
+}
 
 void SearchCore::runWork() {
     Work work = Work::None;
@@ -321,31 +345,221 @@ void SearchCore::runPerft() {
 
 void SearchCore::runSearch() {
     Search& search = *search_;
-    ModuleSearcher.Roots.filterCount = 0;
-    for (const chess::Move& move : search.limits.searchMoves) {
-        if (ModuleSearcher.Roots.filterCount >= RootSlots) break;
-        ModuleSearcher.Roots.filter[ModuleSearcher.Roots.filterCount++] = LineMove{move.from, move.to, move.flags, move.promotion};
-    }
-    search.nodesAtStart = ModuleSearcher.SearchNodes;
-    search.snapshotUpdates = ModuleSearcher.Roots.updates;
-    liveNodes_.store(0, std::memory_order_relaxed);
-    searching_ = true;
-    Eng9(search.record.data());
-    searching_ = false;
-    ModuleSearcher.Roots.filterCount = 0;
-    const Clock::time_point returned = Clock::now();
+    beginSearch(search);
+    runJobs();
+    endSearch(search);
+}
 
+void SearchCore::beginSearch(Search& search) {
+    // The lead searcher builds the root list from the game, as the engine's own think call does; the
+    // others take it from there.
+    Searcher& lead = *slots_[0]->searcher;
+    importPosition(lead, search.record.data());
+    rebuildPosition(lead.Pos);
+    buildRootList(lead);
+    if (!search.limits.searchMoves.empty()) {
+        int32_t kept = 0;
+        for (int32_t j = 0; j < lead.MoveCount; ++j) {
+            const Move& entry = lead.MoveStack[j];
+            const bool named = std::any_of(search.limits.searchMoves.begin(), search.limits.searchMoves.end(),
+                                           [&](const chess::Move& move) { return sameMove(move, hostMove(entry)); });
+            if (named) lead.MoveStack[kept++] = entry;
+        }
+        lead.MoveCount = kept;
+    }
+    search.rootEntries.assign(lead.MoveStack, lead.MoveStack + lead.MoveCount);
+    std::vector<chess::Move> moves;
+    for (const Move& entry : search.rootEntries) moves.push_back(hostMove(entry));
+
+    // The engine's own budget: its hard limit stops the nodes themselves; its other rules are the
+    // scheduler's. By the host's clock rule there is none, and the host stops the search.
+    const Budget budget = budgetFromRecord(search.record.data());
+    RootScheduler::Limits limits;
+    limits.depthLimit = budget.depthLimit;
+    if (search.limits.plan.timeMode == 1) {
+        limits.hardMs = nonNegative(budget.maxTime);
+        limits.targetMs = nonNegative(budget.targetTime);
+    }
+    const uint32_t searchStart = GetTickCount();
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = *slots_[i];
+        if (i > 0) copyRootList(*slot.searcher, lead);
+        slot.searcher->searchStart = searchStart;
+        slot.searcher->searchTimeLimit = nonNegative(budget.maxTime);
+        slot.stop.store(0, std::memory_order_relaxed);
+        slot.liveNodes.store(0, std::memory_order_relaxed);
+        slot.job.reset();
+    }
+    nodesEnded_.store(0, std::memory_order_relaxed);
+
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    search.scheduler = std::make_unique<RootScheduler>(std::move(moves), limits, int(slots_.size()));
+    // A stop that came while the list was built ends the search before it begins.
+    if (search.stopping) search.scheduler->stop();
+    std::vector<RootEvent> events;
+    search.scheduler->begin(events);
+    handleEvents(search, events);
+    stateChanged_.notify_all();
+}
+
+void SearchCore::serveJobs(size_t index) {
+    Slot& slot = *slots_[index];
+    runningSlot = &slot;
+    Search& search = *search_;
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    for (;;) {
+        RootScheduler& scheduler = *search.scheduler;
+        std::vector<RootEvent> events;
+        const std::optional<RootJob> job = scheduler.nextJob(search.elapsedMs(), events);
+        handleEvents(search, events);
+        if (!job) {
+            // Nothing to take now: the search is over, or the next iteration waits for the last moves
+            // of this one.
+            if (scheduler.over()) break;
+            stateChanged_.wait(lock);
+            continue;
+        }
+        slot.job = *job;
+        slot.stoppedByCore = false;
+        slot.stop.store(0, std::memory_order_relaxed);
+        lock.unlock();
+        const RootJobResult result = runJob(slot, *job);
+        lock.lock();
+        nodesEnded_.fetch_add(result.nodes, std::memory_order_relaxed);
+        slot.liveNodes.store(0, std::memory_order_relaxed);
+        slot.job.reset();
+        if (slot.stop.load(std::memory_order_relaxed) != 0) {
+            // Stopped: its value means nothing. A stop the core did not ask for is the engine's hard
+            // time limit, which ends the whole search, as it does with a single searcher.
+            scheduler.abandon(*job);
+            if (!slot.stoppedByCore) stopSearchersLocked();
+        } else {
+            events.clear();
+            scheduler.finish(*job, result, search.elapsedMs(), events);
+            handleEvents(search, events);
+        }
+        stopUnwantedLocked(search);
+        stateChanged_.notify_all();
+    }
+    runningSlot = nullptr;
+}
+
+RootJobResult SearchCore::runJob(Slot& slot, const RootJob& job) {
+    Searcher& searcher = *slot.searcher;
+    // The move sits at the place it is searched at; the other entries of the list are never read.
+    searcher.MoveStack[job.index] = search_->rootEntries[size_t(job.move)];
+    searcher.SelectiveDepth = 0;
+    const uint64_t before = searcher.SearchNodes;
+    slot.nodesAtJob = before;
+    RootJobResult result;
+    result.value = searchRootMove(searcher, job.index, job.depth);
+    result.nodes = searcher.SearchNodes - before;
+    result.selectiveDepth = searcher.SelectiveDepth;
+    result.line.push_back(hostMove(searcher.MoveStack[job.index]));
+    for (int32_t i = 1; i < searcher.PvLength[1]; ++i) result.line.push_back(hostMove(searcher.PvTable[1][i]));
+    return result;
+}
+
+chess::Move SearchCore::jobMove(const RootJob& job) const { return hostMove(search_->rootEntries[size_t(job.move)]); }
+
+void SearchCore::searchTick(Slot& slot) {
+    slot.liveNodes.store(slot.searcher->SearchNodes - slot.nodesAtJob, std::memory_order_relaxed);
+    Search& search = *search_;
+    if (!search.limits.nodes || search.nodeStopSent.load(std::memory_order_relaxed)) return;
+    if (nodesSearched() < *search.limits.nodes) return;
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!search.reported || search.nodeStopSent.load()) return;
+    search.nodeStopSent.store(true);
+    search.stopWanted = true;
+    sendStopLocked(search);
+    stateChanged_.notify_all();
+}
+
+void SearchCore::stopUnwantedLocked(Search& search) {
+    for (const RootJob& unwanted : search.scheduler->takeUnwanted())
+        for (const std::unique_ptr<Slot>& slot : slots_)
+            if (slot->job && slot->job->move == unwanted.move && slot->job->depth == unwanted.depth) {
+                slot->stoppedByCore = true;
+                slot->stop.store(1, std::memory_order_relaxed);
+            }
+}
+
+void SearchCore::handleEvents(Search& search, const std::vector<RootEvent>& events) {
+    const RootScheduler& scheduler = *search.scheduler;
+    for (const RootEvent& event : events) {
+        if (search.answered || search.hostStop) return;
+        search.iterationSelectiveDepth = event.selectiveDepth;
+        search.selectiveDepth = std::max(search.selectiveDepth, event.selectiveDepth);
+        switch (event.kind) {
+        case RootEvent::Kind::IterationStarted: {
+            const Clock::time_point now = Clock::now();
+            search.iterationStarts.push_back(now);
+            search.lastDepth = event.depth;
+            if (!search.pondering()) {
+                std::vector<int64_t> startsMs;
+                for (const Clock::time_point& at : search.iterationStarts)
+                    startsMs.push_back(millisecondsBetween(search.planStart, at));
+                if (const std::optional<std::string> why = stopAtIteration(search.limits.plan, startsMs)) {
+                    // No line for an iteration that is stopped as it begins.
+                    listener_->remark(*why);
+                    search.hostStop = true;
+                    sendStopLocked(search);
+                    return;
+                }
+            }
+            listener_->iterationStarted(stats(search));
+            break;
+        }
+        case RootEvent::Kind::CurrentMove:
+            listener_->currentMove(stats(search), scheduler.move(event.move), event.number, scheduler.size());
+            break;
+        case RootEvent::Kind::BestMove: {
+            const RootReport& report = event.root;
+            search.best = report.move;
+            if (!search.reported) costs_.depthOne(millisecondsBetween(search.start, Clock::now()));
+            search.reported = true;
+            listener_->bestMove(stats(search), report);
+            const HostScore shown = hostScore(report.value);
+            if (search.limits.mateMoves && shown.kind == ScoreKindMate && shown.value > 0 &&
+                shown.value <= *search.limits.mateMoves) {
+                search.stopWanted = true;
+                sendStopLocked(search);
+            }
+            break;
+        }
+        case RootEvent::Kind::IterationEnded:
+            if (search.limits.multiPv > 1) reportRanking(search);
+            if (nodeLog_) {
+                std::string text = "nodes at depth ";
+                text += std::to_string(event.depth);
+                text += ':';
+                const std::vector<uint64_t>& nodes = scheduler.nodesAt(event.depth);
+                for (size_t m = 0; m < nodes.size(); ++m) {
+                    text += ' ';
+                    text += chess::moveToUci(scheduler.move(int(m)));
+                    text += ' ';
+                    text += std::to_string(nodes[m]);
+                }
+                listener_->remark(text);
+            }
+            break;
+        }
+    }
+}
+
+void SearchCore::endSearch(Search& search) {
+    const Clock::time_point returned = Clock::now();
     std::unique_lock<std::mutex> lock(stateMutex_);
     if (search.stopSent) costs_.unwind(millisecondsBetween(*search.stopSent, returned));
     if (search.answered) {
-        // The move went out at the watchdog; the search has unwound since.
+        // The move went out at the watchdog; the searchers have unwound since.
         running_ = false;
         lock.unlock();
         stateChanged_.notify_all();
         return;
     }
-    SearchOutcome outcome = outcomeOf(search, readRoots(), false);
-    if (search.limits.multiPv > 1 && !outcome.roots.empty() && ModuleSearcher.Roots.updates != search.rankedUpdates) {
+    SearchOutcome outcome = outcomeOf(search, search.scheduler->roots(), false);
+    if (search.limits.multiPv > 1 && !outcome.roots.empty() && search.scheduler->version() != search.rankedVersion) {
         const size_t shown = std::min(outcome.roots.size(), size_t(search.limits.multiPv));
         listener_->ranking(outcome.stats, {outcome.roots.begin(), outcome.roots.begin() + long(shown)});
     }
@@ -366,9 +580,8 @@ SearchOutcome SearchCore::outcomeOf(Search& search, const std::vector<RootReport
     SearchOutcome outcome;
     outcome.abandoned = search.abandoned;
     outcome.stats.depth = search.lastDepth;
-    // Read from the engine on its own thread; a move given at the watchdog has what the clock reads saw.
-    outcome.stats.selectiveDepth = early ? search.selectiveDepth : std::max(search.selectiveDepth, int(ModuleSearcher.SelectiveDepth));
-    outcome.stats.nodes = early ? liveNodes_.load(std::memory_order_relaxed) : ModuleSearcher.SearchNodes - search.nodesAtStart;
+    outcome.stats.selectiveDepth = std::max(search.selectiveDepth, search.scheduler ? search.scheduler->selectiveDepth() : 0);
+    outcome.stats.nodes = nodesSearched();
     outcome.stats.elapsedMs = std::max<int64_t>(millisecondsBetween(search.start, Clock::now()), 0);
     if (search.legal.empty()) return outcome;
 
@@ -431,114 +644,23 @@ SearchOutcome SearchCore::outcomeOf(Search& search, const std::vector<RootReport
 SearchStats SearchCore::stats(const Search& search) const {
     SearchStats stats;
     stats.depth = search.lastDepth;
-    stats.selectiveDepth = ModuleSearcher.SelectiveDepth;
-    stats.nodes = ModuleSearcher.SearchNodes - search.nodesAtStart;
-    stats.elapsedMs = std::max<int64_t>(millisecondsBetween(search.start, Clock::now()), 0);
+    stats.selectiveDepth = search.iterationSelectiveDepth;
+    stats.nodes = nodesSearched();
+    stats.elapsedMs = search.elapsedMs();
     return stats;
 }
 
-std::vector<RootReport> SearchCore::readRoots() const {
-    std::vector<RootReport> roots;
-    const int32_t n = std::min(ModuleSearcher.Roots.total, RootSlots);
-    roots.reserve(size_t(n));
-    for (int32_t j = 0; j < n; ++j) {
-        RootReport root;
-        root.move = hostMove(ModuleSearcher.Roots.lines[j][0]);
-        root.value = ModuleSearcher.Roots.values[j];
-        root.depth = ModuleSearcher.Roots.depths[j];
-        for (int32_t i = 0; i < ModuleSearcher.Roots.lineLengths[j]; ++i) root.line.push_back(hostMove(ModuleSearcher.Roots.lines[j][i]));
-        roots.push_back(std::move(root));
-    }
-    return roots;
-}
-
-void SearchCore::reportRanking(Search& search, const std::vector<RootReport>& roots) {
-    const std::vector<RootReport> ranked =
-        rankRootMoves(roots, search.reported ? std::optional<chess::Move>(search.best) : std::nullopt);
+void SearchCore::reportRanking(Search& search) {
+    const std::vector<RootReport> ranked = rankRootMoves(
+        search.scheduler->roots(), search.reported ? std::optional<chess::Move>(search.best) : std::nullopt);
     const size_t shown = std::min(ranked.size(), size_t(search.limits.multiPv));
     listener_->ranking(stats(search), {ranked.begin(), ranked.begin() + long(shown)});
-    search.rankedUpdates = ModuleSearcher.Roots.updates;
+    search.rankedVersion = search.scheduler->version();
 }
 
 void SearchCore::sendStopLocked(Search& search) {
     if (!search.stopSent) search.stopSent = Clock::now();
-    stopEngine();
-}
-
-void SearchCore::receive(int32_t code, const uint8_t* record) {
-    if (!searching_ || !search_) return;
-    Search& search = *search_;
-    const Notification n = decodeNotification(code, 0, 0, record);
-    // The reports and a move given at the watchdog go out one at a time: once the move is out, the
-    // search has nothing more to say.
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (search.answered) return;
-    search.selectiveDepth = std::max(search.selectiveDepth, int(ModuleSearcher.SelectiveDepth));
-    if (n.code == NOTIFY_DEPTH) {
-        // The iteration before has ended: its ranking goes out before the new one begins.
-        if (search.limits.multiPv > 1 && n.depth > 1 && ModuleSearcher.Roots.updates != search.rankedUpdates)
-            reportRanking(search, readRoots());
-        const Clock::time_point now = Clock::now();
-        search.iterationStarts.push_back(now);
-        search.lastDepth = n.depth;
-        if (!search.pondering()) {
-            std::vector<int64_t> startsMs;
-            for (const Clock::time_point& at : search.iterationStarts)
-                startsMs.push_back(millisecondsBetween(search.planStart, at));
-            if (const std::optional<std::string> why = core::stopAtIteration(search.limits.plan, startsMs)) {
-                // No line for an iteration that is stopped as it begins. Eng3 is a single store, safe
-                // from inside a notification: the search sees it at its next poll.
-                listener_->remark(*why);
-                search.hostStop = true;
-                sendStopLocked(search);
-                stateChanged_.notify_all();
-                return;
-            }
-        }
-        listener_->iterationStarted(stats(search));
-    } else if (n.code == NOTIFY_CURRENT_MOVE) {
-        const HostMoveBytes& m = n.rootMove;
-        listener_->currentMove(stats(search), chess::Move{m.from, m.to, m.flags, m.promotion}, n.rootMoveNumber,
-                               n.rootMoveCount);
-    } else if (n.code == NOTIFY_BEST_MOVE) {
-        const HostMoveBytes& m = n.line;
-        search.best = chess::Move{m.from, m.to, m.flags, m.promotion};
-        RootReport report{search.best, n.scoreValue, search.lastDepth, {search.best}};
-        for (RootReport& root : readRoots())
-            if (sameMove(root.move, search.best)) report = root;
-        if (!search.reported) costs_.depthOne(millisecondsBetween(search.start, Clock::now()));
-        search.reported = true;
-        listener_->bestMove(stats(search), report);
-        const bool mateFound = search.limits.mateMoves && n.scoreKind == 2 && n.scoreValue > 0 &&
-                               n.scoreValue <= *search.limits.mateMoves;
-        if (mateFound) {
-            search.stopWanted = true;
-            sendStopLocked(search);
-        }
-        stateChanged_.notify_all();
-    }
-}
-
-void SearchCore::searchTick() {
-    if (!searching_ || !search_) return;
-    Search& search = *search_;
-    liveNodes_.store(ModuleSearcher.SearchNodes - search.nodesAtStart, std::memory_order_relaxed);
-    // A copy of the root moves for a move given at the watchdog, taken as their values change; a search
-    // with no watchdog never needs it.
-    if (search.limits.plan.lastResortMs && ModuleSearcher.Roots.updates != search.snapshotUpdates) {
-        std::vector<RootReport> roots = readRoots();
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        search.snapshot = std::move(roots);
-        search.snapshotUpdates = ModuleSearcher.Roots.updates;
-    }
-    if (!search.limits.nodes || search.nodeStopSent) return;
-    if (ModuleSearcher.SearchNodes - search.nodesAtStart < *search.limits.nodes) return;
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!search.reported) return;
-    search.nodeStopSent = true;
-    search.stopWanted = true;
-    sendStopLocked(search);
-    stateChanged_.notify_all();
+    stopSearchersLocked();
 }
 
 SearchCore::StopAction SearchCore::checkStop(Clock::time_point now) {
@@ -563,6 +685,7 @@ SearchCore::StopAction SearchCore::checkStopLocked(Clock::time_point now) {
         search.stopping = search.forceStop || (wanted && search.reported) || search.answerDue;
         if (!search.stopping) return StopAction::None;
         if (!search.stopSent) search.stopSent = now;
+        stopSearchersLocked();
         // A move given at the watchdog says itself where it comes from.
         if (!search.stopWanted && !search.hostStop && !search.forceStop && !search.answerDue)
             listener_->remark("stopped at the hard limit of " + std::to_string(*plan.hardMs) + " ms");
@@ -580,7 +703,7 @@ void SearchCore::answerNow() {
         search.answeredAt = Clock::now();
         // A depth 1 cut short took at least this long.
         if (!search.reported) costs_.depthOne(millisecondsBetween(search.start, *search.answeredAt));
-        outcome = outcomeOf(search, search.snapshot, true);
+        outcome = outcomeOf(search, search.scheduler ? search.scheduler->roots() : std::vector<RootReport>{}, true);
     }
     stateChanged_.notify_all();
     listener_->searchFinished(*outcome);
@@ -597,11 +720,6 @@ Clock::time_point SearchCore::nextDeadlineLocked() {
         if (at > now && at < next) next = at;
     }
     return next;
-}
-
-int32_t SearchCore::onNotification(void* context, int32_t code, int32_t, int32_t, void* record) {
-    static_cast<SearchCore*>(context)->receive(code, static_cast<const uint8_t*>(record));
-    return 0;
 }
 
 } // namespace core

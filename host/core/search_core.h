@@ -1,12 +1,13 @@
-// What every front end of the engine linked into the program shares: the engine with its records, one
-// search or perft at a time, the host's time plan and stop rules, and what the search knows, turned
-// into reports for the protocol on top. How the work runs is a driver's: threads in korvane-uci
-// (threaded_core.h), the worker's main loop in the web build.
+// What every front end of the engine linked into the program shares: the engine's searchers, one search
+// or perft at a time, the host's time plan and stop rules, and what the search knows, turned into
+// reports for the protocol on top. A search's root moves are handed out to its searchers by the root
+// scheduler (root_scheduler.h), so that one searcher or many give the same values. How the searchers
+// run is a driver's: threads in korvane-uci (threaded_core.h), the worker's main loop in the web build.
 #pragma once
 
 #include "host/chess/board.h"
 #include "host/chess/game_record.h"
-#include "host/module/notification.h"
+#include "host/core/root_scheduler.h"
 #include "host/core/text.h"
 #include "host/core/time_plan.h"
 
@@ -22,9 +23,14 @@
 #include <string>
 #include <vector>
 
+struct Searcher;
+
 namespace core {
 
 using Clock = std::chrono::steady_clock;
+
+// Searchers a search may run on: Threads in UCI, cores in xboard.
+constexpr int MaxThreads = 256;
 
 // Whole lines, written one by one from any thread.
 class Output {
@@ -37,13 +43,9 @@ private:
     std::mutex mutex_;
 };
 
-// One root move as the search left it.
-struct RootReport {
-    chess::Move move;
-    int32_t value = 0; // from the root side's view, in the engine's units (mates near 30000)
-    int depth = 0;     // the iteration it was last searched at; 0 when not yet searched
-    std::vector<chess::Move> line; // the move, then the line that gave its value
-};
+// One root move as the search left it: its value from the root side's view in the engine's units
+// (mates near 30000), the iteration it was last searched at (0: not yet), and its line, the move first.
+using RootReport = RootState;
 
 // Where a search stands.
 struct SearchStats {
@@ -55,9 +57,9 @@ struct SearchStats {
 
 // What a protocol asks of one search.
 struct SearchLimits {
-    core::SearchPlan plan;
+    SearchPlan plan;
     int multiPv = 1;                      // root moves reported at the end of each iteration
-    std::optional<uint64_t> nodes;        // stop once this many nodes are searched
+    std::optional<uint64_t> nodes;        // stop once this many nodes are searched, over all searchers
     std::optional<int64_t> mateMoves;     // stop once a mate in this many moves or fewer is found
     std::vector<chess::Move> searchMoves; // the root moves searched; empty: all
     bool ponder = false;                  // no time rule until ponderHit, no move until then or a stop
@@ -81,8 +83,9 @@ struct SearchOutcome {
     std::vector<RootReport> roots;
 };
 
-// What a protocol does with a search. Called on the thread that runs the search, except remark (any
-// thread) and a searchFinished held back for a stop or ponderhit (the thread that sends it).
+// What a protocol does with a search. Called on a thread that runs the search (under the core's state
+// lock, one call at a time), except remark (any thread) and a searchFinished held back for a stop or
+// ponderhit (the thread that sends it).
 class SearchListener {
 public:
     virtual ~SearchListener() = default;
@@ -93,7 +96,8 @@ public:
     // The first multiPv root moves at the end of an iteration (or of the search), best first, when the
     // search reports more than one.
     virtual void ranking(const SearchStats& stats, const std::vector<RootReport>& best) = 0;
-    // Why the host did something to the engine (an iteration not started, a stop at the hard limit).
+    // Why the host did something to the engine (an iteration not started, a stop at the hard limit), and,
+    // when asked for, what each root move's search cost.
     virtual void remark(const std::string& text) = 0;
     virtual void searchFinished(const SearchOutcome& outcome) = 0;
 };
@@ -108,8 +112,8 @@ void pauseDuringWork();
 
 class SearchCore {
 public:
-    // Initialises the engine linked into the program and takes its notifications and clock. Only one
-    // core may exist in a process at a time.
+    // Readies the engine linked into the program and takes its clock. Only one core may exist in a
+    // process at a time.
     explicit SearchCore(Output& out);
     virtual ~SearchCore();
     SearchCore(const SearchCore&) = delete;
@@ -120,6 +124,12 @@ public:
     Output& output() { return out_; }
     std::string engineName() const;
     std::string engineAuthor() const;
+
+    // The searchers a search runs on, 1 to MaxThreads; new ones start with fresh history. Only when idle.
+    void setThreads(int count);
+    int threads() const { return int(slots_.size()); }
+    // Whether the end of each iteration remarks on the nodes each root move's search took.
+    void setNodeLog(bool on) { nodeLog_ = on; }
 
     // Whether nothing runs and no move is held back: a command that needs the engine may go ahead.
     bool idle();
@@ -135,7 +145,7 @@ public:
     virtual bool hasBench() const { return false; }
     virtual void runBench(int16_t depth) { (void)depth; }
 
-    // A fresh engine (fresh history counts). Only when idle.
+    // Fresh searchers (fresh history counts). Only when idle.
     void resetEngine();
     // Searches the game. Only when idle.
     void startSearch(const chess::Game& game, const SearchLimits& limits);
@@ -149,32 +159,60 @@ public:
     bool ponderHit();
     // What moves have cost of late (depth 1, unwinding after a stop), with the GUI's lag as the
     // protocol measures it from the clock it sends.
-    core::MoveCosts moveCosts();
+    MoveCosts moveCosts();
     void recordLag(int64_t ms);
-    // The nodes the running search has searched so far, from any thread (as of the engine's last clock
-    // read).
-    uint64_t nodesSearched() const { return liveNodes_.load(std::memory_order_relaxed); }
+    // The nodes the running search has searched so far over all its searchers, from any thread (as of
+    // their last clock reads).
+    uint64_t nodesSearched() const;
 
 protected:
     enum class Work { None, Search, Perft };
 
+    // A searcher of the engine's, with what the core keeps of its work.
+    struct Slot {
+        Slot();
+        ~Slot();
+        std::unique_ptr<Searcher> searcher;
+        // Its searches' stop flag: set to stop the job it runs (or all, when the search stops).
+        std::atomic<int32_t> stop{0};
+        // The nodes of the job it runs, as of its last clock read.
+        std::atomic<uint64_t> liveNodes{0};
+        // The job it runs (under the state mutex).
+        std::optional<RootJob> job;
+        bool stoppedByCore = false;
+        // The searcher's node count as its job began (its own thread only).
+        uint64_t nodesAtJob = 0;
+    };
+
     // For the drivers. The work that startSearch or startPerft set up, run on the calling thread.
     virtual void launch() = 0;
     void runWork();
-    // Checks the time rules and stop requests of a running search at the moment now: whether the engine
-    // is to be asked to stop (again and again: a stop that lands before Eng9 has cleared its flag is
-    // lost), and whether the watchdog has passed, so that the move must go out now (answerNow).
+    // Runs the search's jobs until none is left, by default all on the calling thread with the first
+    // searcher; a driver with threads runs every searcher's jobs (serveJobs) on a thread of its own.
+    virtual void runJobs() { serveJobs(0); }
+    // Takes jobs for the slot and runs them until the search has none left for anyone.
+    void serveJobs(size_t slot);
+    // One job on the slot's searcher, on the calling thread.
+    virtual RootJobResult runJob(Slot& slot, const RootJob& job);
+    // The root move a job searches.
+    chess::Move jobMove(const RootJob& job) const;
+    // Called as a searcher reads the clock, on its thread: its node count, and the search's node limit.
+    void searchTick(Slot& slot);
+    // The slot whose job runs on the calling thread, if any.
+    static Slot* currentSlot();
+
+    // Checks the time rules and stop requests of a running search at the moment now: whether the
+    // searchers are to be stopped, and whether the watchdog has passed, so that the move must go out now
+    // (answerNow).
     enum class StopAction { None, Stop, StopAndAnswer };
     StopAction checkStop(Clock::time_point now);
     StopAction checkStopLocked(Clock::time_point now);
     // Gives the move at once, from what the search has reported or searched so far, without waiting
-    // for the engine to unwind; the search's own end then says nothing more. From any thread.
+    // for the searchers to unwind; the search's own end then says nothing more. From any thread.
     void answerNow();
     // The next moment checkStop has something to decide by the clock; max() when none. Under the state
     // mutex.
     Clock::time_point nextDeadlineLocked();
-    // Called as the engine reads the clock during a search, on its thread: the node limit.
-    void searchTick();
     // Counts the leaves below a board for a perft, with a pause point at every move.
     uint64_t countLeaves(const chess::Board& board, int depth);
     bool perftStopped() const { return perftStop_.load(); }
@@ -185,14 +223,15 @@ protected:
     bool workRunning();
     bool perftRunning();
     bool searchWaitsForStop();
-    void stopEngine();
-    void installHandlers();
+    // Stops every searcher's job; the search hands out no more. Under the state mutex.
+    void stopSearchersLocked();
 
     std::mutex stateMutex_;
     std::condition_variable stateChanged_;
     // Work set up and not yet ended; started once a driver runs it.
     bool running_ = false;
     bool started_ = false;
+    std::vector<std::unique_ptr<Slot>> slots_;
 
 private:
     struct Search;
@@ -206,35 +245,37 @@ private:
 
     void runSearch();
     void runPerft();
-    void receive(int32_t code, const uint8_t* record);
+    // Sets up the searchers for the search: the root list, the limits, the scheduler.
+    void beginSearch(Search& search);
+    void endSearch(Search& search);
+    // Under the state mutex: what the scheduler says, turned into reports.
+    void handleEvents(Search& search, const std::vector<RootEvent>& events);
+    // Under the state mutex: jobs the scheduler no longer needs are stopped.
+    void stopUnwantedLocked(Search& search);
     SearchStats stats(const Search& search) const;
-    std::vector<RootReport> readRoots() const;
     // Under the state mutex.
-    void reportRanking(Search& search, const std::vector<RootReport>& roots);
+    void reportRanking(Search& search);
     SearchOutcome outcomeOf(Search& search, const std::vector<RootReport>& roots, bool early);
     bool mustHold(const Search& search) const;
     void sendStopLocked(Search& search);
-    static int32_t onNotification(void* context, int32_t code, int32_t hostParam1, int32_t hostParam2,
-                                  void* record);
 
     Output& out_;
-    std::vector<uint8_t> bestRecord_, currentRecord_, depthRecord_, statusRecord_;
     SearchListener* listener_ = nullptr;
+    bool nodeLog_ = false;
 
-    // The work: a search or a perft. Touched by the work's thread while it runs (the stop flags and
-    // `reported` also by the others, under the state mutex), by the command thread when it has ended.
+    // The work: a search or a perft. Touched by the work's threads while it runs (under the state mutex,
+    // but for the slots' own searchers), by the command thread when it has ended.
     std::unique_ptr<Search> search_;
     chess::Board perftBoard_;
     int perftDepth_ = 0;
     std::atomic<bool> perftStop_{false};
-    std::atomic<uint64_t> liveNodes_{0};
+    // Nodes of the search's jobs that have ended, finished or stopped.
+    std::atomic<uint64_t> nodesEnded_{0};
     std::mt19937 random_{std::random_device{}()};
     Work work_ = Work::None;
-    // Eng9 runs: set and read on the search's thread only.
-    bool searching_ = false;
     std::optional<SearchOutcome> held_;
     std::optional<Expectation> expectation_;
-    core::CostHistory costs_;
+    CostHistory costs_;
 };
 
 } // namespace core

@@ -13,7 +13,8 @@
 
 namespace core {
 
-struct RootReport;
+struct RootState;
+using RootReport = RootState;
 
 constexpr int MinSkillLevel = 1;
 constexpr int MaxSkillLevel = 10; // the full engine

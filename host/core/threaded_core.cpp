@@ -7,14 +7,6 @@ namespace core {
 // The worker thread runs a perft to its end or its stop without pausing.
 void pauseDuringWork() {}
 
-namespace {
-
-// How often a stop is repeated until the search has returned: a stop that lands before Eng9 has
-// cleared its flag would otherwise be lost.
-constexpr auto StopRepeat = std::chrono::milliseconds(5);
-
-} // namespace
-
 ThreadedCore::ThreadedCore(Output& out) : SearchCore(out) { morlixSetTickCounter(&ThreadedCore::readClock, this); }
 
 ThreadedCore::~ThreadedCore() {
@@ -25,7 +17,7 @@ ThreadedCore::~ThreadedCore() {
 }
 
 uint32_t ThreadedCore::readClock(void* context) {
-    static_cast<ThreadedCore*>(context)->searchTick();
+    if (Slot* slot = currentSlot()) static_cast<ThreadedCore*>(context)->searchTick(*slot);
     const auto sinceBoot = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
     return uint32_t(uint64_t(sinceBoot.count()));
 }
@@ -35,6 +27,14 @@ void ThreadedCore::launch() {
     const bool search = pendingWork() == Work::Search;
     worker_ = std::thread(&ThreadedCore::runWork, this);
     if (search) supervisor_ = std::thread(&ThreadedCore::supervise, this);
+}
+
+void ThreadedCore::runJobs() {
+    // The first searcher works on this thread, the others each on a thread of its own.
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < slots_.size(); ++i) helpers.emplace_back(&ThreadedCore::serveJobs, this, i);
+    serveJobs(0);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void ThreadedCore::join() {
@@ -67,13 +67,11 @@ void ThreadedCore::endOfInput() {
 void ThreadedCore::supervise() {
     std::unique_lock<std::mutex> lock(stateMutex_);
     while (running_) {
-        const StopAction action = checkStopLocked(Clock::now());
-        if (action != StopAction::None) {
+        // The searchers are stopped as the decision is taken; the move at the watchdog goes out here.
+        if (checkStopLocked(Clock::now()) == StopAction::StopAndAnswer) {
             lock.unlock();
-            stopEngine();
-            if (action == StopAction::StopAndAnswer) answerNow();
+            answerNow();
             lock.lock();
-            stateChanged_.wait_for(lock, StopRepeat);
             continue;
         }
         const Clock::time_point next = nextDeadlineLocked();

@@ -1,5 +1,6 @@
 // The search core of korvane-uci: a search or a perft runs on a worker thread while the command thread
-// reads on, and a supervisor thread applies the time rules and stop requests to a running search.
+// reads on, a search's searchers each on a thread of their own, and a supervisor thread applies the time
+// rules and stop requests to a running search.
 #pragma once
 
 #include "search_core.h"
@@ -10,13 +11,16 @@ namespace core {
 
 class ThreadedCore : public SearchCore {
 public:
-    // Also takes the engine's clock: the node limit is checked as the engine reads it.
+    // Also takes the engine's clock: the node limit is checked as the searchers read it.
     explicit ThreadedCore(Output& out);
     ~ThreadedCore() override;
 
     bool makeWay() override;
     bool abandon() override;
     void endOfInput() override;
+
+protected:
+    void runJobs() override;
 
 private:
     void launch() override;

@@ -45,7 +45,10 @@ Session::Result Session::handle(const std::vector<std::string>& tokens, size_t& 
         else if (command == "stop") core_.requestStop(false);
         else if (command == "ponderhit") {
             if (!core_.ponderHit()) info("ponderhit without a ponder search; ignored");
-        } else if (command == "debug" || command == "register") {
+        } else if (command == "debug") {
+            // In debug mode each iteration's end says what every root move's search cost.
+            if (at + 1 < tokens.size()) core_.setNodeLog(core::lowercase(tokens[++at]) == "on");
+        } else if (command == "register") {
         } else if (command == "quit") {
             // The running work ends at once; a search still plays its move.
             core_.requestStop(true);
@@ -81,6 +84,7 @@ void Session::handleUci() {
     line("option name Clock type combo default Host var Host var Engine");
     line("option name MultiPV type spin default 1 min 1 max " + std::to_string(MaxMultiPv));
     line("option name Ponder type check default false");
+    line("option name Threads type spin default 1 min 1 max " + std::to_string(core::MaxThreads));
     line("option name Skill Level type spin default " + std::to_string(core::MaxSkillLevel) + " min " +
          std::to_string(core::MinSkillLevel) + " max " + std::to_string(core::MaxSkillLevel));
     line("uciok");
@@ -108,6 +112,8 @@ void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at)
         setSpin("MultiPV", value, 1, MaxMultiPv, multiPv_);
     } else if (name == "skill level") {
         setSpin("Skill Level", value, core::MinSkillLevel, core::MaxSkillLevel, skillLevel_);
+    } else if (name == "threads") {
+        setSpin("Threads", value, 1, core::MaxThreads, threads_);
     } else if (name == "ponder") {
         if (core::lowercase(value) == "true") ponderOption_ = true;
         else if (core::lowercase(value) == "false") ponderOption_ = false;
@@ -209,6 +215,7 @@ void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
     limits.mateMoves = go.mate;
     limits.ponder = go.ponder;
     limits.skillLevel = skillLevel_;
+    core_.setThreads(threads_);
     core_.startSearch(game_, limits);
 }
 

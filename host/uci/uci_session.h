@@ -64,6 +64,7 @@ private:
     int multiPv_ = 1;
     bool ponderOption_ = false;
     int skillLevel_ = core::MaxSkillLevel;
+    int threads_ = 1;
     core::ClockHistory clockHistory_;
     int64_t incrementSeen_ = 0;
     // Whether the running search plays by the clock: its time goes into the clock history. Set by go,

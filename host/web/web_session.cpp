@@ -47,21 +47,13 @@ public:
         releaseHeld();
     }
     bool hasBench() const override { return true; }
-    void runBench(int16_t depth) override {
-        // The bench replaces the engine's state and its handlers; a fresh engine follows.
-        Eng2();
-        runBenchSearches(depth);
-        installHandlers();
-        resetEngine();
-    }
+    void runBench(int16_t depth) override { runBenchSearches(depth); }
 
     bool hasWork() { return pendingWork() != Work::None; }
     void run() { runWork(); }
     void tick() {
-        searchTick();
-        const StopAction action = checkStop(core::Clock::now());
-        if (action != StopAction::None) stopEngine();
-        if (action == StopAction::StopAndAnswer) answerNow();
+        if (Slot* slot = currentSlot()) searchTick(*slot);
+        if (checkStop(core::Clock::now()) == StopAction::StopAndAnswer) answerNow();
     }
 
 private:
