@@ -99,10 +99,11 @@ int main(int argc, char** argv) {
             for (const auto& m : moves) moveText += chess::moveToUci(m) + " ";
             write(out / "chess" / ("seed-" + std::to_string(index)), fen + "\n" + moveText + "\n");
             if (index % 3 == 0) {
-                // Besides the plain commands, one of each kind of MultiPV value, go searchmoves with a
-                // legal, an illegal and an unknown move, go nodes, go mate, a ponder search and a
-                // ponderhit with none running.
+                // Besides the plain commands, one of each kind of MultiPV and Threads value, go
+                // searchmoves with a legal, an illegal and an unknown move, go nodes, go mate, a ponder
+                // search and a ponderhit with none running.
                 static const char* const MultiPvValues[] = {"3", "0", "two", "300", "256", "1"};
+                static const char* const ThreadCounts[] = {"2", "0", "many", "3", "300", "1", "8"};
                 static const char* const NodeCounts[] = {"500", "0", "-3", "2000"};
                 chess::Board after = board;
                 for (const chess::Move& move : moves) after.apply(move);
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
                 const std::string other = legal.empty() ? "d2d4" : chess::moveToUci(legal.front());
                 const int variant = index / 3;
                 std::string session = "uci\nsetoption name MultiPV value " +
-                                      std::string(MultiPvValues[variant % 6]) +
+                                      std::string(MultiPvValues[variant % 6]) + "\nsetoption name Threads value " +
+                                      ThreadCounts[variant % 7] +
                                       "\nisready\nucinewgame\nposition fen " + fen + " moves " + moveText +
                                       "\ngo depth " + std::to_string(1 + index % 3) + " searchmoves " + some + " " +
                                       other + " a1a1 " + (variant % 2 ? "e9e4" : "xyzzy") +

@@ -271,7 +271,7 @@ std::vector<Script> scripts() {
         {"handshake and quiet commands",
          {send("protover 2"),
           expect("^feature myname=\"Korvane 1.0.0\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 "
-                 "analyze=1 name=1$"),
+                 "analyze=1 name=1 smp=1$"),
           expect("^feature option=\"Skill Level -spin 10 1 10\"$"), expect("^feature done=1$"), send("accepted setboard"), send("rejected foo"), send("easy"), send("hard"),
           send("random"), send("computer"), send("name Some Opponent"), send("post"), send("nopost"),
           send("ping 1"), expect("^pong 1$")},
@@ -283,6 +283,7 @@ std::vector<Script> scripts() {
          NoErrors},
         {"a game at skill level 1", gameAsWhite({send("option Skill Level=1"), send("new"), send("level 0 0:10 0.1")}),
          NoErrors},
+        {"a game on three cores", gameAsWhite({send("cores 3"), send("new"), send("level 0 0:10 0.1")}), NoErrors},
         // Each in a fresh program, before any move has cost anything: 200 ms in reserve, a thirtieth of
         // the rest and 3/4 of the increment less the 10 ms overhead; four times that.
         {"the clock rule in the planner's remarks",
@@ -339,7 +340,10 @@ std::vector<Script> scripts() {
         {"bad input",
          {send("xyzzy"), expect("^Error (unknown command): xyzzy$"), send("option Hash=16"),
           expect("^Error (unknown option): option Hash=16$"), send("option Skill Level=0"),
-          expect("^Error (Skill Level is a number from 1 to 10): option Skill Level=0$"), send("level 0 x 0"),
+          expect("^Error (Skill Level is a number from 1 to 10): option Skill Level=0$"), send("cores 0"),
+          expect("^Error (cores is a number from 1 to 256; using 1): cores 0$"), send("cores 999"),
+          expect("^Error (cores is a number from 1 to 256; using 256): cores 999$"), send("cores all"),
+          expect("^Error (expected one whole number): cores all$"), send("cores 1"), send("level 0 x 0"),
           expect("^Error (expected level MOVES MINUTES[:SECONDS] INCREMENT): level 0 x 0$"), send("level 40 5"),
           expect("^Error (*): level 40 5$"), send("time soon"), expect("^Error (expected one whole number): time soon$"),
           send("sd"), expect("^Error (expected one whole number): sd$"), send("usermove"),

@@ -78,6 +78,7 @@ private:
     void takeBack(size_t plies, const std::string& command);
     void setBoard(const std::string& fen, const std::string& command);
     void setLevel(const std::vector<std::string>& tokens, const std::string& command);
+    void setCores(const std::vector<std::string>& tokens, const std::string& command);
     void setOption(const std::string& assignment, const std::string& command);
     void status();
     std::optional<int64_t> number(const std::vector<std::string>& tokens, const std::string& command);
@@ -93,6 +94,7 @@ private:
     std::optional<int64_t> moveTimeMs_;
     std::optional<int64_t> depth_;
     int skillLevel_ = core::MaxSkillLevel;
+    int cores_ = 1;
     std::optional<int64_t> clockMs_, otherClockMs_;
     // The clock xboard sent before each move and the time the move took; set and read by the command
     // thread, and by searchFinished while the command thread waits.
@@ -118,7 +120,7 @@ bool XboardSession::handleLine(const std::string& line) {
     if (command == "quit") return false;
     if (command == "protover") {
         out_.line("feature myname=\"" + engineName() +
-                  "\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 analyze=1 name=1");
+                  "\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 analyze=1 name=1 smp=1");
         out_.line("feature option=\"Skill Level -spin " + std::to_string(core::MaxSkillLevel) + " " +
                   std::to_string(core::MinSkillLevel) + " " + std::to_string(core::MaxSkillLevel) + "\"");
         out_.line("feature done=1");
@@ -188,6 +190,8 @@ bool XboardSession::handleLine(const std::string& line) {
             const int64_t ms = std::clamp<int64_t>(*centiseconds, 0, core::MaxPlanMs / 10) * 10;
             (command == "time" ? clockMs_ : otherClockMs_) = ms;
         }
+    } else if (command == "cores") {
+        setCores(tokens, text);
     } else if (command == "option") {
         setOption(joinTokens(tokens, 1), text);
     } else if (command == "post") {
@@ -217,6 +221,16 @@ void XboardSession::setLevel(const std::vector<std::string>& tokens, const std::
     if (!level) return error("expected level MOVES MINUTES[:SECONDS] INCREMENT", command);
     level_ = *level;
     moveTimeMs_.reset();
+}
+
+// cores N: the searchers the searches run on. A number out of range is held at the nearer end.
+void XboardSession::setCores(const std::vector<std::string>& tokens, const std::string& command) {
+    const std::optional<int64_t> count = number(tokens, command);
+    if (!count) return;
+    cores_ = int(std::clamp<int64_t>(*count, 1, core::MaxThreads));
+    if (cores_ != *count)
+        error("cores is a number from 1 to " + std::to_string(core::MaxThreads) + "; using " + std::to_string(cores_),
+              command);
 }
 
 // option NAME=VALUE, for the options announced with feature option.
@@ -322,6 +336,7 @@ void XboardSession::start(const core::SearchPlan& plan, Kind kind) {
     limits.plan = plan;
     // Analysis shows the full engine's view; a game is played at the chosen level.
     if (kind == Kind::Think) limits.skillLevel = skillLevel_;
+    core_.setThreads(cores_);
     core_.startSearch(game_, limits);
 }
 
