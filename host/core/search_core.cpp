@@ -289,13 +289,14 @@ void SearchCore::stopSearchersLocked() {
     }
 }
 
+SearchCore::Work SearchCore::takeWork() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    started_ = true;
+    return work_;
+}
+
 void SearchCore::runWork() {
-    Work work = Work::None;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        work = work_;
-        started_ = true;
-    }
+    const Work work = takeWork();
     if (work == Work::Search) runSearch();
     else if (work == Work::Perft) runPerft();
 }
@@ -317,24 +318,31 @@ uint64_t SearchCore::countLeaves(const chess::Board& board, int depth) {
 
 void SearchCore::runPerft() {
     // Each move's count goes out as soon as it is known, so a stopped perft has printed what it counted.
-    const std::vector<chess::Move> moves = perftBoard_.legalMoves();
-    uint64_t total = 0;
-    size_t counted = 0;
-    for (const chess::Move& move : moves) {
+    PerftTally tally;
+    for (const chess::Move& move : perftBoard_.legalMoves()) {
         chess::Board next = perftBoard_;
         next.apply(move);
         const uint64_t count = countLeaves(next, perftDepth_ - 1);
         if (perftStop_.load()) break;
-        out_.line(chess::moveToUci(move) + ": " + std::to_string(count));
-        total += count;
-        ++counted;
+        perftCounted(tally, move, count);
     }
-    if (counted < moves.size()) {
-        listener_->remark("perft stopped after " + std::to_string(counted) + " of " + std::to_string(moves.size()) +
-                          " moves; " + std::to_string(total) + " nodes counted");
+    endPerft(tally);
+}
+
+void SearchCore::perftCounted(PerftTally& tally, const chess::Move& move, uint64_t count) {
+    out_.line(chess::moveToUci(move) + ": " + std::to_string(count));
+    tally.total += count;
+    tally.counted += 1;
+}
+
+void SearchCore::endPerft(const PerftTally& tally) {
+    const size_t moves = perftBoard_.legalMoves().size();
+    if (tally.counted < moves) {
+        listener_->remark("perft stopped after " + std::to_string(tally.counted) + " of " + std::to_string(moves) +
+                          " moves; " + std::to_string(tally.total) + " nodes counted");
     } else {
         out_.line("");
-        out_.line("Nodes searched: " + std::to_string(total));
+        out_.line("Nodes searched: " + std::to_string(tally.total));
     }
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
@@ -344,11 +352,13 @@ void SearchCore::runPerft() {
 }
 
 void SearchCore::runSearch() {
-    Search& search = *search_;
-    beginSearch(search);
+    beginSearchWork();
     runJobs();
-    endSearch(search);
+    endSearchWork();
 }
+
+void SearchCore::beginSearchWork() { beginSearch(*search_); }
+void SearchCore::endSearchWork() { endSearch(*search_); }
 
 void SearchCore::beginSearch(Search& search) {
     // The lead searcher builds the root list from the game, as the engine's own think call does; the
@@ -405,43 +415,68 @@ void SearchCore::beginSearch(Search& search) {
 void SearchCore::serveJobs(size_t index) {
     Slot& slot = *slots_[index];
     runningSlot = &slot;
-    Search& search = *search_;
     std::unique_lock<std::mutex> lock(stateMutex_);
     for (;;) {
-        RootScheduler& scheduler = *search.scheduler;
-        std::vector<RootEvent> events;
-        const std::optional<RootJob> job = scheduler.nextJob(search.elapsedMs(), events);
-        handleEvents(search, events);
+        const std::optional<RootJob> job = takeJobLocked(slot);
         if (!job) {
             // Nothing to take now: the search is over, or the next iteration waits for the last moves
             // of this one.
-            if (scheduler.over()) break;
+            if (search_->scheduler->over()) break;
             stateChanged_.wait(lock);
             continue;
         }
-        slot.job = *job;
-        slot.stoppedByCore = false;
-        slot.stop.store(0, std::memory_order_relaxed);
         lock.unlock();
         const RootJobResult result = runJob(slot, *job);
         lock.lock();
-        nodesEnded_.fetch_add(result.nodes, std::memory_order_relaxed);
-        slot.liveNodes.store(0, std::memory_order_relaxed);
-        slot.job.reset();
-        if (slot.stop.load(std::memory_order_relaxed) != 0) {
-            // Stopped: its value means nothing. A stop the core did not ask for is the engine's hard
-            // time limit, which ends the whole search, as it does with a single searcher.
-            scheduler.abandon(*job);
-            if (!slot.stoppedByCore) stopSearchersLocked();
-        } else {
-            events.clear();
-            scheduler.finish(*job, result, search.elapsedMs(), events);
-            handleEvents(search, events);
-        }
-        stopUnwantedLocked(search);
+        endJobLocked(slot, result);
         stateChanged_.notify_all();
     }
     runningSlot = nullptr;
+}
+
+std::optional<RootJob> SearchCore::takeJobLocked(Slot& slot) {
+    Search& search = *search_;
+    std::vector<RootEvent> events;
+    const std::optional<RootJob> job = search.scheduler->nextJob(search.elapsedMs(), events);
+    handleEvents(search, events);
+    if (job) {
+        slot.job = *job;
+        slot.stoppedByCore = false;
+        slot.stop.store(0, std::memory_order_relaxed);
+    }
+    return job;
+}
+
+void SearchCore::endJobLocked(Slot& slot, const RootJobResult& result) {
+    Search& search = *search_;
+    RootScheduler& scheduler = *search.scheduler;
+    const RootJob job = *slot.job;
+    nodesEnded_.fetch_add(result.nodes, std::memory_order_relaxed);
+    slot.liveNodes.store(0, std::memory_order_relaxed);
+    slot.job.reset();
+    if (slot.stop.load(std::memory_order_relaxed) != 0) {
+        // Stopped: its value means nothing. A stop the core did not ask for is the engine's hard time
+        // limit, which ends the whole search, as it does with a single searcher.
+        scheduler.abandon(job);
+        if (!slot.stoppedByCore) stopSearchersLocked();
+    } else {
+        std::vector<RootEvent> events;
+        scheduler.finish(job, result, search.elapsedMs(), events);
+        handleEvents(search, events);
+    }
+    stopUnwantedLocked(search);
+}
+
+bool SearchCore::searchOverLocked() const {
+    if (!search_->scheduler->over()) return false;
+    return std::none_of(slots_.begin(), slots_.end(), [](const std::unique_ptr<Slot>& slot) { return bool(slot->job); });
+}
+
+const chess::GameRecord& SearchCore::searchRecord() const { return search_->record; }
+std::vector<chess::Move> SearchCore::rootMoves() const {
+    std::vector<chess::Move> moves;
+    for (const Move& entry : search_->rootEntries) moves.push_back(hostMove(entry));
+    return moves;
 }
 
 RootJobResult SearchCore::runJob(Slot& slot, const RootJob& job) {

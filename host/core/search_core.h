@@ -187,6 +187,31 @@ protected:
     // For the drivers. The work that startSearch or startPerft set up, run on the calling thread.
     virtual void launch() = 0;
     void runWork();
+    // The work set up, now marked as started.
+    Work takeWork();
+
+    // A search run step by step, for a driver whose searchers are not threads of its own: begin it;
+    // then, under the state mutex, take a job for each free slot and end each job as its searcher
+    // returns (a slot whose stop flag is set when its job ends has its value dropped), until the search
+    // is over; then end it.
+    void beginSearchWork();
+    std::optional<RootJob> takeJobLocked(Slot& slot);
+    void endJobLocked(Slot& slot, const RootJobResult& result);
+    bool searchOverLocked() const;
+    void endSearchWork();
+    // What a searcher elsewhere needs: the game, and the root list's moves in the engine's order.
+    const chess::GameRecord& searchRecord() const;
+    std::vector<chess::Move> rootMoves() const;
+
+    // A perft's counts as they come, and its end: the total, or what was counted before a stop.
+    struct PerftTally {
+        uint64_t total = 0;
+        size_t counted = 0;
+    };
+    void perftCounted(PerftTally& tally, const chess::Move& move, uint64_t count);
+    void endPerft(const PerftTally& tally);
+    const chess::Board& perftBoard() const { return perftBoard_; }
+    int perftDepth() const { return perftDepth_; }
     // Runs the search's jobs until none is left, by default all on the calling thread with the first
     // searcher; a driver with threads runs every searcher's jobs (serveJobs) on a thread of its own.
     virtual void runJobs() { serveJobs(0); }
