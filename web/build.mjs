@@ -41,14 +41,14 @@ for (const file of ['chessboard.css', 'pieces/standard.svg', 'extensions/markers
 }
 
 for (const file of ['korvane-engine.js', 'korvane-engine.wasm']) cpSync(join(engineBuild, file), join(site, 'engine', file));
-for (const file of ['korvane-worker.js', 'korvane-port.js']) cpSync(join(here, 'engine', file), join(site, 'engine', file));
+for (const file of ['korvane-worker.js', 'korvane-searcher.js', 'korvane-port.js']) cpSync(join(here, 'engine', file), join(site, 'engine', file));
 
 mkdirSync(join(site, 'licenses'), { recursive: true });
 for (const [name, file] of [['chess.js', 'LICENSE'], ['cm-chessboard', 'LICENSE']])
   cpSync(join(modules, name, file), join(site, 'licenses', `${name}.txt`));
 
 // Each file's size is listed with the site's below; here the engine's together.
-const engineFiles = ['korvane-worker.js', 'korvane-port.js', 'korvane-engine.js', 'korvane-engine.wasm'];
+const engineFiles = ['korvane-worker.js', 'korvane-searcher.js', 'korvane-port.js', 'korvane-engine.js', 'korvane-engine.wasm'];
 const engineBytes = engineFiles.reduce((sum, file) => sum + statSync(join(site, 'engine', file)).size, 0);
 console.log(`${String(engineBytes).padStart(8)}  the engine's files together`);
 writeFileSync(join(site, 'engine', 'sizes.txt'), `${engineBytes}\n`);

@@ -75,6 +75,9 @@ struct SearchCore::Search {
     std::vector<Clock::time_point> iterationStarts;
     // The root list's entries as the engine generated them, for the searchers to search at any place.
     std::vector<Move> rootEntries;
+    // The engine's clock as the root list was ready, and its hard limit from then.
+    uint32_t engineStart = 0;
+    uint32_t engineLimitMs = 0;
     std::atomic<bool> nodeStopSent{false};
 
     // Under the state mutex.
@@ -391,6 +394,8 @@ void SearchCore::beginSearch(Search& search) {
         limits.targetMs = nonNegative(budget.targetTime);
     }
     const uint32_t searchStart = GetTickCount();
+    search.engineStart = searchStart;
+    search.engineLimitMs = nonNegative(budget.maxTime);
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = *slots_[i];
         if (i > 0) copyRootList(*slot.searcher, lead);
@@ -473,6 +478,15 @@ bool SearchCore::searchOverLocked() const {
 }
 
 const chess::GameRecord& SearchCore::searchRecord() const { return search_->record; }
+uint32_t SearchCore::engineLimitMs() const { return search_->engineLimitMs; }
+uint32_t SearchCore::engineElapsedMs() const { return GetTickCount() - search_->engineStart; }
+
+std::optional<uint64_t> SearchCore::nodesLeftLocked() const {
+    const Search& search = *search_;
+    if (!search.limits.nodes || !search.reported) return std::nullopt;
+    const uint64_t searched = nodesSearched();
+    return searched >= *search.limits.nodes ? 0 : *search.limits.nodes - searched;
+}
 std::vector<chess::Move> SearchCore::rootMoves() const {
     std::vector<chess::Move> moves;
     for (const Move& entry : search_->rootEntries) moves.push_back(hostMove(entry));
@@ -499,6 +513,10 @@ chess::Move SearchCore::jobMove(const RootJob& job) const { return hostMove(sear
 
 void SearchCore::searchTick(Slot& slot) {
     slot.liveNodes.store(slot.searcher->SearchNodes - slot.nodesAtJob, std::memory_order_relaxed);
+    checkNodeLimit();
+}
+
+void SearchCore::checkNodeLimit() {
     Search& search = *search_;
     if (!search.limits.nodes || search.nodeStopSent.load(std::memory_order_relaxed)) return;
     if (nodesSearched() < *search.limits.nodes) return;

@@ -199,9 +199,15 @@ protected:
     void endJobLocked(Slot& slot, const RootJobResult& result);
     bool searchOverLocked() const;
     void endSearchWork();
-    // What a searcher elsewhere needs: the game, and the root list's moves in the engine's order.
+    // What a searcher elsewhere needs: the game, the root list's moves in the engine's order, and the
+    // engine's hard time limit (on its own clock, the time since the root list was ready).
     const chess::GameRecord& searchRecord() const;
     std::vector<chess::Move> rootMoves() const;
+    uint32_t engineLimitMs() const;
+    uint32_t engineElapsedMs() const;
+    // Under the state mutex: the nodes the search may still take by its node limit, once depth 1 has
+    // given a move (until then the limit waits); nothing without a limit.
+    std::optional<uint64_t> nodesLeftLocked() const;
 
     // A perft's counts as they come, and its end: the total, or what was counted before a stop.
     struct PerftTally {
@@ -223,6 +229,8 @@ protected:
     chess::Move jobMove(const RootJob& job) const;
     // Called as a searcher reads the clock, on its thread: its node count, and the search's node limit.
     void searchTick(Slot& slot);
+    // Stops the search once its node limit is reached (and depth 1 has given a move); from any thread.
+    void checkNodeLimit();
     // The slot whose job runs on the calling thread, if any.
     static Slot* currentSlot();
 

@@ -1,28 +1,23 @@
 // Korvane as a UCI engine in a Web Worker: post it lines of UCI, receive its lines as messages. It
-// needs neither SharedArrayBuffer nor any special header: between two pauses of the search, the
-// worker's event loop delivers the lines posted to it.
+// searches in workers of its own (korvane-searcher.js), as many as its Threads option says, and needs
+// neither SharedArrayBuffer nor any special header.
 'use strict';
 importScripts('korvane-engine.js', 'korvane-port.js');
 
-// A pause through a MessageChannel: unlike setTimeout, it is never held back to 4 ms.
-const pauseChannel = new MessageChannel();
-const resumes = [];
-pauseChannel.port1.onmessage = function () {
-  const resume = resumes.shift();
-  if (resume) resume();
-};
-
 const engine = startKorvane(KorvaneEngine, {
-  send: function (line) { postMessage(line); },
-  log: function (text) { console.warn(text); },
-  yieldNow: function () {
-    return new Promise(function (resume) {
-      resumes.push(resume);
-      pauseChannel.port2.postMessage(0);
-    });
+  send(line) { postMessage(line); },
+  log(text) { console.warn(text); },
+  wasmModule: WebAssembly.compileStreaming(fetch('korvane-engine.wasm')),
+  spawnSearcher() {
+    const worker = new Worker('korvane-searcher.js');
+    return {
+      post(message) { worker.postMessage(message); },
+      onMessage(handler) { worker.onmessage = (event) => handler(event.data); },
+      terminate() { worker.terminate(); },
+    };
   },
-  onExit: function () { close(); },
-  onAbort: function (what) { postMessage('info string engine error: ' + what); },
+  onExit() { close(); },
+  onAbort(what) { postMessage('info string engine error: ' + what); },
 });
 
-onmessage = function (event) { engine.post(event.data); };
+onmessage = (event) => engine.post(event.data);

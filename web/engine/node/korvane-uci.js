@@ -4,6 +4,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const { Worker } = require('worker_threads');
 const { startKorvane } = require('../korvane-port.js');
 
 const engineDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', '..', 'build-web', 'site', 'engine'));
@@ -22,9 +23,15 @@ const send = (line) => {
 const engine = startKorvane(factory, {
   send,
   log: (text) => fs.writeSync(2, text + '\n'),
-  yieldNow: () => new Promise((resume) => setImmediate(resume)),
-  // Node's fetch takes no file paths: the module is handed over read.
-  wasmBinary: fs.readFileSync(path.join(engineDir, 'korvane-engine.wasm')),
+  wasmModule: new WebAssembly.Module(fs.readFileSync(path.join(engineDir, 'korvane-engine.wasm'))),
+  spawnSearcher() {
+    const worker = new Worker(path.join(__dirname, 'korvane-searcher.js'), { workerData: { engineDir } });
+    return {
+      post(message) { worker.postMessage(message); },
+      onMessage(handler) { worker.on('message', handler); },
+      terminate() { worker.terminate(); },
+    };
+  },
   onExit: (status) => process.exit(status),
   onAbort: (what) => {
     fs.writeSync(1, 'info string engine error: ' + what + '\n');
