@@ -9,3 +9,4 @@ int runThink(const std::string& modulePath, const std::vector<std::string>& args
 int runPerft(const std::vector<std::string>& args);
 int runPerftSuite(const std::vector<std::string>& args);
 int runBench(const std::vector<std::string>& args);
+int runSimulateThreads(const std::vector<std::string>& args);

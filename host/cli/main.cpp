@@ -16,7 +16,8 @@ namespace {
 void printUsage() {
     std::puts("usage: korvane [--module PATH] COMMAND [OPTIONS]\n"
               "  think [--fen FEN] [--moves ...] [--depth N | --clock S [--inc S] [--movestogo N] | --unlimited]\n"
-              "                       load Korvane.eng as a host does and print its thinking\n"
+              "        [--threads N]  load Korvane.eng as a host does and print its thinking (--threads: the\n"
+              "                       engine linked in, on N threads)\n"
               "  info                 load Korvane.eng and print its name, author and country\n"
               "  perft N [--fen FEN] [--moves ...] [--divide]\n"
               "                       leaves of the legal move tree, from the engine's own generator\n"
@@ -25,6 +26,9 @@ void printUsage() {
               "  uci                  speak UCI on standard input and output (as korvane-uci does)\n"
               "  bench [--depth N]    search a fixed set of positions (each at its own depth unless --depth);\n"
               "                       the total node count signs the search\n"
+              "  simulate-threads LOG... [--threads 2,4,8]\n"
+              "                       the speedup of many threads, from the root moves' node counts that\n"
+              "                       korvane-uci's debug on logs\n"
               "  --version            print the version");
 }
 
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
         if (command == "perft") return runPerft(rest);
         if (command == "perft-suite") return runPerftSuite(rest);
         if (command == "bench") return runBench(rest);
+        if (command == "simulate-threads") return runSimulateThreads(rest);
         if (command == "uci") return runUci(std::cin, std::cout);
         if (command == "--version") {
             std::printf("korvane %s\n", KORVANE_VERSION);

@@ -583,15 +583,19 @@ void SearchCore::handleEvents(Search& search, const std::vector<RootEvent>& even
         case RootEvent::Kind::IterationEnded:
             if (search.limits.multiPv > 1) reportRanking(search);
             if (nodeLog_) {
-                std::string text = "nodes at depth ";
+                // Every root move's nodes and value at this depth, in the engine's order of the moves.
+                std::string text = "root moves at depth ";
                 text += std::to_string(event.depth);
                 text += ':';
                 const std::vector<uint64_t>& nodes = scheduler.nodesAt(event.depth);
                 for (size_t m = 0; m < nodes.size(); ++m) {
+                    const RootReport& root = scheduler.state(int(m));
                     text += ' ';
-                    text += chess::moveToUci(scheduler.move(int(m)));
+                    text += chess::moveToUci(root.move);
                     text += ' ';
                     text += std::to_string(nodes[m]);
+                    text += ' ';
+                    text += root.depth == event.depth ? std::to_string(root.value) : "-";
                 }
                 listener_->remark(text);
             }
