@@ -147,8 +147,9 @@ TEST_F(SearchCoreTest, APonderHitStartsTheTimePlan) {
     const auto hit = steady_clock::now();
     session.handleLine("ponderhit");
     EXPECT_EQ(lines.next("bestmove"), "bestmove e2e4");
-    // 4000 ms, 200 in reserve: a thirtieth of the rest less the 10 ms overhead is 116, and four times that.
-    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - hit).count(), 464);
+    // 4000 ms, 200 in reserve: a thirtieth of the rest less the 10 ms overhead is 116; four times that,
+    // at most a tenth of the clock less the overhead, is 390.
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - hit).count(), 390);
 }
 
 } // namespace

@@ -29,8 +29,9 @@ TEST(UciGo, ClockAndLimitsBecomeRecordFieldsAndTimeLimits) {
     constexpr int64_t None = -1;
     constexpr ClockRule Host = ClockRule::Host, Engine = ClockRule::Engine;
     // A capped clock with 50 ms of overhead: 200 ms in reserve, a thirtieth of the rest less the
-    // overhead, four times that, and the watchdog at half the clock above twice the overhead.
-    constexpr int64_t HugeSoft = (MaxPlanMs - 200) / 30 - 50, HugeHard = HugeSoft * 4;
+    // overhead, a tenth of the clock less the overhead, and the watchdog at half the clock above twice
+    // the overhead.
+    constexpr int64_t HugeSoft = (MaxPlanMs - 200) / 30 - 50, HugeHard = MaxPlanMs / 10 - 50;
     constexpr int64_t HugeWatch = (MaxPlanMs - 100) / 2;
     struct Case {
         const char* go;
@@ -48,11 +49,12 @@ TEST(UciGo, ClockAndLimitsBecomeRecordFieldsAndTimeLimits) {
     const Case cases[] = {
         // The host's rule: the engine runs without a limit. A reserve stays in hand (four overheads, and
         // twenty increments up to 200 ms); of the rest a thirtieth and most of the increment less the
-        // overhead, at most four times that, at most half the rest; below the reserve what the increment
-        // brings back. The watchdog answers at half the clock above twice the overhead.
-        {"wtime 10000 btime 10000 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 351, 1404, 4950, false},
-        {"wtime 800 btime 800 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 45, 180, 350, false},
-        {"wtime 60000", false, 50, Host, 0, 0, 0, 32767, 0, 1943, 7772, 29950, false},
+        // overhead, at most four times that, half the rest, and a tenth of the clock and the increment
+        // less the overhead; below the reserve what the increment brings back. The watchdog answers at
+        // half the clock above twice the overhead.
+        {"wtime 10000 btime 10000 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 351, 1050, 4950, false},
+        {"wtime 800 btime 800 winc 100 binc 100", false, 50, Host, 0, 0, 0, 32767, 0, 45, 130, 350, false},
+        {"wtime 60000", false, 50, Host, 0, 0, 0, 32767, 0, 1943, 5950, 29950, false},
         {"wtime 60000 btime 2000 winc 0 binc 20", true, 50, Host, 0, 0, 0, 32767, 0, 25, 100, 950, false},
         {"wtime 1000 winc 100000000", false, 50, Host, 0, 0, 0, 32767, 0, 950, 950, 950, false},
         {"wtime 1000 winc 10", false, 10, Host, 0, 0, 0, 32767, 0, 23, 92, 490, false},

@@ -277,7 +277,8 @@ std::vector<Script> scripts() {
           send("ping 1"), expect("^pong 1$")},
          NoErrors},
         // The soft limit in the remark shows the clock was read in centiseconds and the increment's
-        // fraction kept: (10000 - 50) / 30 + 3/4 of 100 ms; the hard limit is four times that.
+        // fraction kept: (10000 - 50) / 30 + 3/4 of 100 ms; the hard limit is four times that, at most a
+        // tenth of the clock and the increment.
         {"a game with level, time and otim",
          gameAsWhite({send("new"), send("post"), send("level 0 0:10 0.1")}),
          NoErrors},
@@ -285,10 +286,11 @@ std::vector<Script> scripts() {
          NoErrors},
         {"a game on three cores", gameAsWhite({send("cores 3"), send("new"), send("level 0 0:10 0.1")}), NoErrors},
         // Each in a fresh program, before any move has cost anything: 200 ms in reserve, a thirtieth of
-        // the rest and 3/4 of the increment less the 10 ms overhead; four times that.
+        // the rest and 3/4 of the increment less the 10 ms overhead; four times that, at most a tenth of
+        // the clock and the increment less the overhead.
         {"the clock rule in the planner's remarks",
          {send("new"), send("level 0 0:10 0.1"), send("time 1000"), send("otim 1000"), send("usermove e2e4"),
-          expect("soft limit 391 ms$|hard limit of 1564 ms$"), expect("^move ")},
+          expect("soft limit 391 ms$|hard limit of 1090 ms$"), expect("^move ")},
          NoErrors},
         // Three moves in the control, at move 1 of it: (3000 - 40) / 4, at most half of it.
         {"moves to go in the planner's remarks",

@@ -87,7 +87,8 @@ SearchPlan planSearch(const GoParameters& go, bool blackToMove, int64_t moveOver
                                                   std::min(ReserveIncrements * incrementMs, MaxIncrementReserveMs)});
                 const int64_t available = std::max<int64_t>(clockMs - reserve, 0);
                 soft = std::max<int64_t>(available / SuddenDeathMoves + incrementMs * 3 / 4 - overheadMs, 0);
-                cap = available / 2;
+                // No move takes more than a tenth of the clock and the increment.
+                cap = std::min(available / 2, clockMs / 10 + incrementMs - overheadMs);
             }
             // Below the reserve a move may still take what the increment brings back, less the overhead.
             const int64_t floor = std::min(std::max<int64_t>(incrementMs - overheadMs, 1), std::max<int64_t>(clockMs - overheadMs, 1));
