@@ -111,10 +111,18 @@ bool endsInRepetition(const std::vector<chess::Move>& moves) {
            m1.to == m3.from && m2.from == m4.to && m2.to == m4.from;
 }
 
+// The sanitizer builds search ten to fifty times slower: a ply less keeps them quick.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int PliesLess = 1;
+#else
+constexpr int PliesLess = 0;
+#endif
+
 struct Case {
     const char* what;
     const char* fen;
-    int depth;
+    int fullDepth;
+    int depth() const { return fullDepth - PliesLess; }
 };
 
 const Case Cases[] = {
@@ -144,12 +152,12 @@ std::vector<std::string> reportsFromDepthThree(const std::vector<core::RootRepor
 TEST_F(ParallelRoot, EveryThreadCountGivesTheSameValuesBestMoveAndReports) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.what);
-        const Result one = search(c.fen, c.depth, 1);
+        const Result one = search(c.fen, c.depth(), 1);
         ASSERT_TRUE(one.outcome.move);
         EXPECT_EQ(one.values.size(), chess::Board::fromFen(c.fen).legalMoves().size());
         for (const int threads : {2, 3, 8}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            const Result many = search(c.fen, c.depth, threads);
+            const Result many = search(c.fen, c.depth(), threads);
             EXPECT_EQ(many.values, one.values);
             ASSERT_TRUE(many.outcome.move);
             EXPECT_EQ(chess::moveToUci(*many.outcome.move), chess::moveToUci(*one.outcome.move));
@@ -162,7 +170,7 @@ TEST_F(ParallelRoot, EveryThreadCountGivesTheSameValuesBestMoveAndReports) {
 // a stalemate, a repetition, or a position whose static evaluation is the value.
 TEST_F(ParallelRoot, EveryLineIsLegalAndEndsWhereItsValueComesFrom) {
     for (const Case& c : Cases) {
-        const Result result = search(c.fen, c.depth, 3);
+        const Result result = search(c.fen, c.depth(), 3);
         const chess::Board start = chess::Board::fromFen(c.fen);
         for (const core::RootReport& root : result.outcome.roots) {
             SCOPED_TRACE(std::string(c.fen) + " " + chess::moveToUci(root.move));
@@ -204,7 +212,7 @@ TEST_F(ParallelRoot, EveryRootValueEqualsTheMoveSearchedAlone) {
 // depth before.
 TEST_F(ParallelRoot, AStopAtAnyMomentKeepsOnlySingleSearcherValues) {
     const Case& c = Cases[1];
-    const int deepest = 5;
+    const int deepest = 5 - PliesLess;
     std::vector<std::map<std::string, Valued>> reference(deepest + 1);
     for (int depth = 1; depth <= deepest; ++depth) reference[size_t(depth)] = search(c.fen, depth, 1).values;
 
