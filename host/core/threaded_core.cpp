@@ -16,10 +16,24 @@ ThreadedCore::~ThreadedCore() {
     morlixSetTickCounter(nullptr, nullptr);
 }
 
+namespace {
+
+// A searcher reads the clock at every node; it really reads it, and tells the core its nodes, at one
+// read in this many: a few microseconds apart.
+constexpr int ReadsPerRefresh = 32;
+thread_local int readsLeft = 0;
+thread_local uint32_t lastTicks = 0;
+
+} // namespace
+
 uint32_t ThreadedCore::readClock(void* context) {
-    if (Slot* slot = currentSlot()) static_cast<ThreadedCore*>(context)->searchTick(*slot);
+    Slot* slot = currentSlot();
+    if (slot != nullptr && --readsLeft > 0) return lastTicks;
+    readsLeft = ReadsPerRefresh;
+    if (slot != nullptr) static_cast<ThreadedCore*>(context)->searchTick(*slot);
     const auto sinceBoot = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
-    return uint32_t(uint64_t(sinceBoot.count()));
+    lastTicks = uint32_t(uint64_t(sinceBoot.count()));
+    return lastTicks;
 }
 
 void ThreadedCore::launch() {
