@@ -11,6 +11,7 @@
 // orthogonals, each group in the order the generator walks them.
 inline constexpr int32_t RayDelta[8] = {-9, 7, 9, -7, -8, -1, 8, 1};
 inline constexpr uint8_t RayMask[8] = {0x14, 0x50, 0x41, 0x05, 0x04, 0x10, 0x40, 0x01};
+constexpr uint8_t NoDirection = 8;
 
 struct AttackTables {
     uint64_t knight[64];
@@ -23,9 +24,10 @@ struct AttackTables {
     uint64_t upLine[64];       // the +9 diagonal through the square, the square excluded
     uint64_t downLine[64];     // the +7 diagonal through the square, the square excluded
     uint8_t fileLine[8][256];  // ranks a piece on the rank reaches along its file, by the file's occupancy
+    uint8_t direction[64][64]; // the ray index that leads from the first square to the second, NoDirection if none
     constexpr AttackTables()
         : knight{}, king{}, pawnAttackers{}, ray{}, diagonal{}, orthogonal{}, rankLine{}, upLine{}, downLine{},
-          fileLine{} {
+          fileLine{}, direction{} {
         for (int32_t s = 0; s < 64; ++s) {
             const uint8_t edges = edgeFlagsOf(s);
             for (const Step& step : KnightSteps)
@@ -35,11 +37,13 @@ struct AttackTables {
             for (int32_t c = 0; c < 2; ++c)
                 for (const Step& step : PawnAttackSteps[c])
                     if ((edges & step.mask) == 0) pawnAttackers[c][s] |= uint64_t(1) << (s + step.delta);
+            for (int32_t t = 0; t < 64; ++t) direction[s][t] = NoDirection;
             for (int32_t d = 0; d < 8; ++d) {
                 int32_t t = s;
                 while ((edgeFlagsOf(t) & RayMask[d]) == 0) {
                     t += RayDelta[d];
                     ray[d][s] |= uint64_t(1) << t;
+                    direction[s][t] = uint8_t(d);
                 }
                 if (d < 4) diagonal[s] |= ray[d][s];
                 else orthogonal[s] |= ray[d][s];

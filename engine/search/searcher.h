@@ -35,6 +35,10 @@ struct Searcher {
     uint32_t KillerKey1;
     bool StackMayFill;
 
+    // Whether the nodes judge each move's legality before making it (movegen/attacks.h, KingGuard): set
+    // where a search below the root begins, for the board it begins on.
+    bool JudgeBeforeMaking;
+
     // The pawn terms of the pawn structures seen lately.
     PawnEntry PawnCache[PawnCacheSize];
 
