@@ -78,8 +78,8 @@ int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPa
 
 } // namespace
 
-int32_t evaluate(Searcher& searcher, int32_t base) {
-    Position& pos = searcher.Pos;
+int32_t evaluateWithCounts(Searcher& searcher, int32_t own, int32_t opponent) {
+    const Position& pos = searcher.Pos;
     const uint64_t whitePawns = pos.pieceBits[Pawn];
     const uint64_t blackPawns = pos.pieceBits[Black | Pawn];
     const uint32_t mixed = uint32_t(whitePawns) * 0x9E3779B1u ^ uint32_t(whitePawns >> 32) * 0x85EBCA77u ^
@@ -91,16 +91,14 @@ int32_t evaluate(Searcher& searcher, int32_t base) {
         entry.score = pawnStructure(pos, whitePawns, blackPawns);
     }
     int32_t score = pos.material + entry.score;
-
     if (pos.sideToMove == Black) score = -score;
+    return score + MobilityWeight * own - MobilityWeight * opponent;
+}
 
+int32_t evaluate(Searcher& searcher, int32_t base) {
     // Mobility: the side to move's list is the caller's; the other side's is counted on the same
     // position with only the side flipped, as many as the stack above the list would have taken.
     const int32_t end = searcher.MoveCount;
-    const int32_t own = end - base;
-    pos.sideToMove ^= 8;
-    int32_t opponent = countMoves(pos);
-    pos.sideToMove ^= 8;
-    if (opponent > MoveStackSize - end) opponent = MoveStackSize - end;
-    return score + MobilityWeight * own - MobilityWeight * opponent;
+    const int32_t opponent = countMovesBothSides(searcher.Pos).other;
+    return evaluateWithCounts(searcher, end - base, opponent < MoveStackSize - end ? opponent : MoveStackSize - end);
 }

@@ -272,7 +272,7 @@ inline int32_t bitCount(uint64_t v) {
 
 // The moves genPawnMoves writes for all the side's pawns together.
 template <bool Instruction>
-int32_t countPawnMoves(const Position& pos, Side side, uint64_t empty, uint64_t enemy) {
+[[gnu::always_inline]] inline int32_t countPawnMoves(const Position& pos, Side side, uint64_t empty, uint64_t enemy) {
     const PawnRule& rule = PawnRules[side >> 3];
     const uint64_t pawns = pos.pieceBits[side | Pawn] & ~RankBits(rule.lastRank);
     if (pawns == 0) return 0;
@@ -433,16 +433,12 @@ void generatePerftMoves(Searcher& searcher) {
 
 namespace {
 
+// The moves generateMoves would write for the side, on the position as it stands: castling rights and
+// en-passant file as they are, whichever side is to move.
 template <bool Instruction>
-int32_t countMovesWith(const Position& pos) {
-    const Side side = pos.sideToMove;
+[[gnu::always_inline]] inline int32_t countSideMoves(const Position& pos, Side side, uint64_t occupied, uint64_t notOwn) {
     const uint64_t* bits = pos.pieceBits;
-    const uint64_t empty = bits[Empty];
-    const uint64_t occupied = ~empty;
-    const uint64_t notOwn = ~sidePieces(pos, side);
-    const uint64_t enemy = occupied & notOwn;
-
-    int32_t count = countPawnMoves<Instruction>(pos, side, empty, enemy);
+    int32_t count = countPawnMoves<Instruction>(pos, side, ~occupied, occupied & notOwn);
     forEachSquare(bits[side | Knight], [&](int32_t s) { count += bitCount<Instruction>(Attacks.knight[s] & notOwn); });
     forEachSquare(bits[side | Bishop] | bits[side | Queen],
                   [&](int32_t s) { count += bitCount<Instruction>(diagonalAttacks(s, occupied) & notOwn); });
@@ -454,16 +450,27 @@ int32_t countMovesWith(const Position& pos) {
     return count;
 }
 
+template <bool Instruction>
+MoveCounts countBothWith(const Position& pos) {
+    const Side side = pos.sideToMove;
+    const uint64_t occupied = ~pos.pieceBits[Empty];
+    const uint64_t own = sidePieces(pos, side);
+    return {countSideMoves<Instruction>(pos, side, occupied, ~own),
+            countSideMoves<Instruction>(pos, side ^ 8, occupied, ~(occupied & ~own))};
+}
+
 } // namespace
 
 // Only x86 has the instruction form; elsewhere (ARM) the portable count is the one compiled.
 #if defined(__i386__) || defined(__x86_64__)
-int32_t countMoves(const Position& pos) {
-    return UsePopCountInstruction ? countMovesWith<true>(pos) : countMovesWith<false>(pos);
+MoveCounts countMovesBothSides(const Position& pos) {
+    return UsePopCountInstruction ? countBothWith<true>(pos) : countBothWith<false>(pos);
 }
 #else
-int32_t countMoves(const Position& pos) { return countMovesWith<false>(pos); }
+MoveCounts countMovesBothSides(const Position& pos) { return countBothWith<false>(pos); }
 #endif
+
+int32_t countMoves(const Position& pos) { return countMovesBothSides(pos).own; }
 
 void generateTacticalMoves(Searcher& searcher) {
     prepareList(searcher);

@@ -252,29 +252,31 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     // whole list would have ended. listEnd < 0 while they are not written yet.
     const int32_t base = searcher.MoveCount;
     int32_t listEnd = -1;
+    int32_t best = pos.ply - (MateValue - 1);
     if (checked) {
         generateMoves(searcher);
         listEnd = searcher.MoveCount;
     } else {
-        const int32_t total = countMoves(pos);
-        if (total <= MoveStackSize - base) {
-            searcher.MoveCount = base + total;
+        // Both sides' moves are counted at once, for the room on the stack and for the mobility term.
+        const MoveCounts counts = countMovesBothSides(pos);
+        const int32_t room = MoveStackSize - base;
+        if (counts.own <= room) {
+            searcher.MoveCount = base + counts.own;
+            const int32_t opponentRoom = room - counts.own;
+            best = evaluateWithCounts(searcher, counts.own, counts.other < opponentRoom ? counts.other : opponentRoom);
         } else {
             generateMoves(searcher);
             listEnd = searcher.MoveCount;
+            best = evaluate(searcher, base);
         }
     }
-    int32_t best = pos.ply - (MateValue - 1);
 
-    if (!checked) {
-        best = evaluate(searcher, base);
-        if (best > alpha) {
-            if (best >= beta) {
-                searcher.MoveCount = base;
-                return stopRequested(searcher) ? 0 : best;
-            }
-            alpha = best;
+    if (!checked && best > alpha) {
+        if (best >= beta) {
+            searcher.MoveCount = base;
+            return stopRequested(searcher) ? 0 : best;
         }
+        alpha = best;
     }
 
     if (pos.ply <= MaxSearchPly) {
