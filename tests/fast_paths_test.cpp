@@ -444,6 +444,34 @@ TEST(FastPaths, AlphaBetaMatchesTheSearchThatMakesEveryMove) {
     }
 }
 
+// Every occupancy of every square's lines, with the squares off them filled at random, gives the
+// squares a walk along the lines reaches.
+TEST(FastPaths, SliderTablesMatchTheWalkForEveryOccupancy) {
+    initTables();
+    uint64_t noise = 0x2545F4914F6CDD1Dull;
+    for (int32_t s = 0; s < 64; ++s)
+        for (const bool diagonal : {true, false}) {
+            const Step* steps = diagonal ? DiagonalSteps : OrthogonalSteps;
+            const uint64_t lines = diagonal ? Attacks.diagonal[s] : Attacks.orthogonal[s];
+            uint64_t occupancy = 0;
+            do {
+                noise ^= noise << 13, noise ^= noise >> 7, noise ^= noise << 17;
+                const uint64_t occupied = occupancy | (noise & ~lines);
+                uint64_t expected = 0;
+                for (int32_t d = 0; d < 4; ++d) {
+                    if (EdgeFlags[s] & steps[d].mask) continue;
+                    for (int32_t t = s + steps[d].delta;; t += steps[d].delta) {
+                        expected |= squareBit(t);
+                        if ((occupied & squareBit(t)) || (EdgeFlags[t] & steps[d].mask)) break;
+                    }
+                }
+                const uint64_t found = diagonal ? diagonalAttacks(s, occupied) : orthogonalAttacks(s, occupied);
+                ASSERT_EQ(found, expected) << squareName(s) << (diagonal ? " diagonals" : " lines") << " occupied " << occupied;
+                occupancy = (occupancy - lines) & lines;
+            } while (occupancy != 0);
+        }
+}
+
 // The 32-bit build counts with the half-word routine, which no other test here reaches.
 TEST(FastPaths, PopulationCountsAgree) {
     uint64_t v = 0x9E3779B97F4A7C15ull;
