@@ -73,14 +73,22 @@ struct LoopEnd {
 constexpr int32_t OrderedListLimit = 128;
 
 // The unsearched entries that pass the flag filter, by descending score, equal scores in list order:
-// the order in which selectNext would pick them. Returns how many there are.
+// the order in which selectNext would pick them. Returns how many there are. Most entries score 0 (a
+// quiet move without history or killer): those keep their list order between the positive scores and
+// the negative ones, and only the others are sorted, by insertion.
 inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
     int32_t scores[OrderedListLimit];
-    int32_t n = 0;
+    int16_t zeros[OrderedListLimit];
+    int32_t sorted = 0, positive = 0, zero = 0;
     for (int32_t i = base; i < end; ++i) {
         const Move& entry = stack[i];
         if (entry.score <= SearchedMark || (requiredFlags != 0 && (entry.flags & requiredFlags) == 0)) continue;
-        int32_t j = n++;
+        if (entry.score == 0) {
+            zeros[zero++] = int16_t(i);
+            continue;
+        }
+        positive += entry.score > 0;
+        int32_t j = sorted++;
         for (; j > 0 && scores[j - 1] < entry.score; --j) {
             scores[j] = scores[j - 1];
             order[j] = order[j - 1];
@@ -88,7 +96,9 @@ inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint
         scores[j] = entry.score;
         order[j] = int16_t(i);
     }
-    return n;
+    for (int32_t k = sorted - 1; k >= positive; --k) order[k + zero] = order[k];
+    for (int32_t k = 0; k < zero; ++k) order[positive + k] = zeros[k];
+    return sorted + zero;
 }
 
 // The child of a move that left its own king attacked: counted and observed like every node, it
