@@ -57,8 +57,20 @@ inline int32_t popCount32(uint32_t v) {
     return int32_t((v * 0x01010101u) >> 24);
 }
 
+// Whether the processor works on 64-bit words: x86-64, arm64, and WebAssembly, whose pointers are
+// 32 bits wide but whose 64-bit integer operations are its own. 32-bit x86 works on halves.
+#if UINTPTR_MAX > 0xFFFFFFFFu || defined(__wasm__)
+#define KORVANE_WIDE_WORDS 1
+#else
+#define KORVANE_WIDE_WORDS 0
+#endif
+
+// x86's base instruction set has no population count, so it is counted in parallel there, in the
+// widest words the processor has; arm64 and WebAssembly count with an instruction of their own.
 inline int32_t popCount(uint64_t v) {
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if !defined(__i386__) && !defined(__x86_64__)
+    return std::popcount(v);
+#elif KORVANE_WIDE_WORDS
     v = v - ((v >> 1) & 0x5555555555555555ull);
     v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
     v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
@@ -89,12 +101,20 @@ bool processorHasPopCount();
 
 // Lowest and highest set square of a non-empty bitboard.
 inline int32_t lowestSquare(uint64_t v) {
+#if KORVANE_WIDE_WORDS
+    return std::countr_zero(v);
+#else
     const uint32_t low = uint32_t(v);
     return low != 0 ? std::countr_zero(low) : 32 + std::countr_zero(uint32_t(v >> 32));
+#endif
 }
 inline int32_t highestSquare(uint64_t v) {
+#if KORVANE_WIDE_WORDS
+    return 63 - std::countl_zero(v);
+#else
     const uint32_t high = uint32_t(v >> 32);
     return high != 0 ? 63 - std::countl_zero(high) : 31 - std::countl_zero(uint32_t(v));
+#endif
 }
 
 // The squares along direction d up to and including the first occupied one.
@@ -171,9 +191,16 @@ inline uint64_t orthogonalAttacks(int32_t square, uint64_t occupied) {
     return SliderAttacks[magicIndex(Magics.orthogonal[square], occupied)];
 }
 
-// Calls visit for every set square, in increasing order, one 32-bit half at a time.
+// Calls visit for every set square, in increasing order; on 32-bit x86 one 32-bit half at a time, so
+// that every scan and clear is one instruction.
 template <typename Visit>
 inline void forEachSquare(uint64_t bits, Visit visit) {
+#if KORVANE_WIDE_WORDS
+    while (bits != 0) {
+        visit(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+#else
     uint32_t word = uint32_t(bits);
     while (word != 0) {
         visit(std::countr_zero(word));
@@ -184,4 +211,5 @@ inline void forEachSquare(uint64_t bits, Visit visit) {
         visit(32 + std::countr_zero(word));
         word &= word - 1;
     }
+#endif
 }
