@@ -67,6 +67,7 @@ struct TreeCheck {
     int64_t failures = 0;
     bool portableCount = false; // count with the bit-twiddling popcount even where the instruction exists
     bool judgeMoves = true;     // only on boards where the search judges moves before making them
+    bool rootLegal = true;      // the side not to move at the root is not in check
 
     void fail(const std::string& what) {
         if (++failures <= 5) ADD_FAILURE() << fen << " ply " << Pos.ply << ": " << what;
@@ -74,6 +75,10 @@ struct TreeCheck {
 
     void checkNode() {
         ++nodes;
+        if (Pos.ply == 0) {
+            const Side us = Pos.sideToMove;
+            rootLegal = reference::isSquareAttacked(us == White ? Pos.blackKing : Pos.whiteKing, us) == 0;
+        }
         const int32_t base = MoveCount;
         // Killers taken from the node's own list, so that both bonuses are given.
         const std::vector<Move> plain = listAt(base, reference::generateMoves);
@@ -117,7 +122,10 @@ struct TreeCheck {
             for (const Side side : {White, Black})
                 if (isSquareAttacked(Pos, s, side) != reference::isSquareAttacked(s, side))
                     fail("attack on " + squareName(s) + " by side " + std::to_string(side));
-        if (judgeMoves) checkVerdicts(expected);
+        if (judgeMoves) {
+            checkVerdicts(expected);
+            checkLastMoveChecks();
+        }
 
         // The quick check test through every square, towards either king and a corner.
         for (const int32_t king : {int32_t(Pos.whiteKing), int32_t(Pos.blackKing), 0})
@@ -147,6 +155,21 @@ struct TreeCheck {
                 fail(moveName(move) + (attacked ? " leaves the king attacked" : " leaves the king safe") +
                      (checked ? " (in check)" : ""));
         }
+    }
+
+    // The check test from the last move's squares: always what the quick check test says, and below
+    // a legal root, where every position the walk reaches is legal, what the attack test says.
+    void checkLastMoveChecks() {
+        if (Pos.ply == 0) return;
+        const Move& last = MoveStack[Pos.plies[Pos.ply - 1].moveIndex];
+        if (last.flags & FullCheckTestMask) return;
+        const Side us = Pos.sideToMove;
+        const int32_t king = us == White ? Pos.whiteKing : Pos.blackKing;
+        const bool found = lastMoveChecks(Pos, king, last, us ^ 8);
+        if (found != (kingInCheck(ModuleSearcher, king, us ^ 8) != 0))
+            fail("after " + moveName(last) + " the quick check test differs");
+        if (rootLegal && found != (reference::isSquareAttacked(king, us ^ 8) != 0))
+            fail("after " + moveName(last) + (found ? " a check is seen" : " the check is missed"));
     }
 
     // Every node of the legal tree to the depth, lists kept on the move stack as the search keeps them.

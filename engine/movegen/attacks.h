@@ -41,6 +41,11 @@ struct KingGuard {
 };
 KingGuard kingGuard(const Position& pos, bool inCheck);
 
+// Whether the last move, not a castle nor en passant, attacks the king of the side now to move on
+// kingSquare: with the piece that arrived on its to-square, or with a slider on a line through its
+// from-square or to-square. Exact where the king was not attacked before the move, as in KingGuard.
+bool lastMoveChecks(const Position& pos, int32_t kingSquare, const Move& last, Side attacker);
+
 enum class Verdict { Illegal, Legal, Unknown };
 
 // Whether the move would leave the mover's king attacked, as the attack test after making it would

@@ -25,6 +25,18 @@ inline bool inCheck(const Searcher& searcher) {
     return kingInCheck(searcher, pos.sideToMove == White ? pos.whiteKing : pos.blackKing, pos.sideToMove ^ 8);
 }
 
+// The check test of a node below where the search began: where moves are judged before being made,
+// the last move's two squares are looked at from the king, as kingInCheck does, with the attack sets.
+inline bool nodeInCheck(const Searcher& searcher) {
+    const Position& pos = searcher.Pos;
+    if (searcher.JudgeBeforeMaking && pos.ply >= 1) {
+        const Move& last = searcher.MoveStack[pos.plies[pos.ply - 1].moveIndex];
+        if ((last.flags & FullCheckTestMask) == 0)
+            return lastMoveChecks(pos, pos.sideToMove == White ? pos.whiteKing : pos.blackKing, last, pos.sideToMove ^ 8);
+    }
+    return inCheck(searcher);
+}
+
 // Compares elapsed time, not tick counts, so that the counter's wrap cannot end a search early.
 inline bool deadlinePassed(const Searcher& searcher) {
     return elapsedSinceSearchStart(searcher) > searcher.searchTimeLimit;
@@ -231,14 +243,14 @@ int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t d
     int32_t best = mated;
 
     if (pos.ply > MaxSearchPly) {
-        const int32_t result = inCheck(searcher) ? best : evaluate(searcher, base);
+        const int32_t result = nodeInCheck(searcher) ? best : evaluate(searcher, base);
         searcher.MoveCount = base;
         return result;
     }
 
     // The check test is needed before the loop only to judge moves, else only when no move was legal.
     const bool judge = searcher.JudgeBeforeMaking;
-    const bool checked = judge && inCheck(searcher);
+    const bool checked = judge && nodeInCheck(searcher);
     const LoopEnd loop = searchMoves(searcher, base, end, 0, checked, best, alpha, beta, [&] {
         return depth > 1 ? -alphaBetaChild(searcher, -beta, -alpha, depth - 1) : -quiesceChild(searcher, -beta, -alpha);
     });
@@ -249,13 +261,13 @@ int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t d
 
     searcher.MoveCount = base;
     if (stopRequested(searcher)) return 0;
-    if (best == mated) return (judge ? checked : inCheck(searcher)) ? best : 0;
+    if (best == mated) return (judge ? checked : nodeInCheck(searcher)) ? best : 0;
     return best;
 }
 
 int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     Position& pos = searcher.Pos;
-    const bool checked = inCheck(searcher);
+    const bool checked = nodeInCheck(searcher);
 
     // Outside check only the tactical entries are searched: when the whole list fits the stack, only
     // those are written, once the evaluation has not cut off, and the stack is taken up to where the
