@@ -131,7 +131,7 @@ void tryCastle(Searcher& searcher, const CastleRule& rule, PieceCode rook, Side 
 // The number of castles the side's king on square may make.
 int32_t countCastles(const Position& pos, Side side, int32_t square) {
     const int32_t colour = side >> 3;
-    if (square != (colour == 0 ? 32 : 39)) return 0;
+    if ((pos.castling & (colour == 0 ? 0x03 : 0x0C)) == 0 || square != (colour == 0 ? 32 : 39)) return 0;
     const PieceCode rook = PieceCode(side | Rook);
     const Side opponent = side ^ 8;
     return int32_t(castleAllowed(pos, CastleRules[colour][0], rook, opponent)) +
@@ -271,13 +271,13 @@ inline int32_t bitCount(uint64_t v) {
 }
 
 // The moves genPawnMoves writes for all the side's pawns together.
-template <bool Instruction>
-[[gnu::always_inline]] inline int32_t countPawnMoves(const Position& pos, Side side, uint64_t empty, uint64_t enemy) {
-    const PawnRule& rule = PawnRules[side >> 3];
+template <bool Instruction, Side side>
+[[gnu::always_inline]] inline int32_t countPawnMoves(const Position& pos, uint64_t empty, uint64_t enemy) {
+    constexpr PawnRule rule = PawnRules[side >> 3];
     const uint64_t pawns = pos.pieceBits[side | Pawn] & ~RankBits(rule.lastRank);
     if (pawns == 0) return 0;
     uint64_t single, twice, lower, higher;
-    if (side == White) {
+    if constexpr (side == White) {
         single = (pawns << 1) & empty;
         twice = ((single & RankBits(2)) << 1) & empty;
         lower = ((pawns & ~FileA) >> 7) & enemy;
@@ -288,10 +288,11 @@ template <bool Instruction>
         lower = ((pawns & ~FileA) >> 9) & enemy;
         higher = ((pawns & ~FileH) << 7) & enemy;
     }
-    const uint64_t promotionTargets = RankBits(rule.promotionRank + rule.forward);
+    // A double push needs the square it crosses empty, so no single push lands where a double push
+    // does: one count serves both.
+    int32_t count = bitCount<Instruction>(single | twice) + bitCount<Instruction>(lower) + bitCount<Instruction>(higher);
     // A move to the last rank is written four times, once per promotion piece.
-    int32_t count = bitCount<Instruction>(twice) + bitCount<Instruction>(single) + bitCount<Instruction>(lower) +
-                    bitCount<Instruction>(higher);
+    constexpr uint64_t promotionTargets = RankBits(rule.promotionRank + rule.forward);
     if ((single | lower | higher) & promotionTargets)
         count += 3 * (bitCount<Instruction>(single & promotionTargets) + bitCount<Instruction>(lower & promotionTargets) +
                       bitCount<Instruction>(higher & promotionTargets));
@@ -435,10 +436,10 @@ namespace {
 
 // The moves generateMoves would write for the side, on the position as it stands: castling rights and
 // en-passant file as they are, whichever side is to move.
-template <bool Instruction>
-[[gnu::always_inline]] inline int32_t countSideMoves(const Position& pos, Side side, uint64_t occupied, uint64_t notOwn) {
+template <bool Instruction, Side side>
+[[gnu::always_inline]] inline int32_t countSideMoves(const Position& pos, uint64_t occupied, uint64_t notOwn) {
     const uint64_t* bits = pos.pieceBits;
-    int32_t count = countPawnMoves<Instruction>(pos, side, ~occupied, occupied & notOwn);
+    int32_t count = countPawnMoves<Instruction, side>(pos, ~occupied, occupied & notOwn);
     forEachSquare(bits[side | Knight], [&](int32_t s) { count += bitCount<Instruction>(Attacks.knight[s] & notOwn); });
     forEachSquare(bits[side | Bishop] | bits[side | Queen],
                   [&](int32_t s) { count += bitCount<Instruction>(diagonalAttacks(s, occupied) & notOwn); });
@@ -452,11 +453,11 @@ template <bool Instruction>
 
 template <bool Instruction>
 MoveCounts countBothWith(const Position& pos) {
-    const Side side = pos.sideToMove;
     const uint64_t occupied = ~pos.pieceBits[Empty];
-    const uint64_t own = sidePieces(pos, side);
-    return {countSideMoves<Instruction>(pos, side, occupied, ~own),
-            countSideMoves<Instruction>(pos, side ^ 8, occupied, ~(occupied & ~own))};
+    const uint64_t white = sidePieces(pos, White);
+    const int32_t whiteMoves = countSideMoves<Instruction, White>(pos, occupied, ~white);
+    const int32_t blackMoves = countSideMoves<Instruction, Black>(pos, occupied, ~(occupied & ~white));
+    return pos.sideToMove == White ? MoveCounts{whiteMoves, blackMoves} : MoveCounts{blackMoves, whiteMoves};
 }
 
 } // namespace
