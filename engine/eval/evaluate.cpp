@@ -11,7 +11,6 @@ namespace {
 constexpr int32_t DoubledPawnPenalty = 25;
 constexpr int32_t IsolatedPawnPenalty = 25;
 constexpr int32_t BackwardPawnPenalty = 50;
-constexpr int32_t MobilityWeight = 10;
 
 inline uint8_t whiteFile(const Position& pos, int32_t file) { return fileByte(pos.pieceBits[Pawn], file); }
 inline uint8_t blackFile(const Position& pos, int32_t file) { return fileByte(pos.pieceBits[Black | Pawn], file); }
@@ -42,10 +41,6 @@ int32_t isBackwardBlackPawn(const Position& pos, int32_t s) {
     return 1;
 }
 
-namespace {
-
-
-// White's pawn terms minus black's.
 int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPawns) {
     int32_t score = 0;
     uint64_t whiteCandidates = whitePawns;
@@ -74,25 +69,6 @@ int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPa
         if (isBackwardBlackPawn(pos, s)) score += BackwardPawnPenalty;
     });
     return score;
-}
-
-} // namespace
-
-int32_t evaluateWithCounts(Searcher& searcher, int32_t own, int32_t opponent) {
-    const Position& pos = searcher.Pos;
-    const uint64_t whitePawns = pos.pieceBits[Pawn];
-    const uint64_t blackPawns = pos.pieceBits[Black | Pawn];
-    const uint32_t mixed = uint32_t(whitePawns) * 0x9E3779B1u ^ uint32_t(whitePawns >> 32) * 0x85EBCA77u ^
-                           uint32_t(blackPawns) * 0xC2B2AE3Du ^ uint32_t(blackPawns >> 32) * 0x27D4EB2Fu;
-    PawnEntry& entry = searcher.PawnCache[mixed >> (32 - PawnCacheBits)];
-    if (entry.white != whitePawns || entry.black != blackPawns) {
-        entry.white = whitePawns;
-        entry.black = blackPawns;
-        entry.score = pawnStructure(pos, whitePawns, blackPawns);
-    }
-    int32_t score = pos.material + entry.score;
-    if (pos.sideToMove == Black) score = -score;
-    return score + MobilityWeight * own - MobilityWeight * opponent;
 }
 
 int32_t evaluate(Searcher& searcher, int32_t base) {

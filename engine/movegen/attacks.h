@@ -39,12 +39,57 @@ struct KingGuard {
     uint64_t orthogonalSliders; // the enemy's rooks and queens
     uint64_t evasionTargets;    // a move of another piece must end here: every square when not in check
 };
-KingGuard kingGuard(const Position& pos, bool inCheck);
+
+inline KingGuard kingGuard(const Position& pos, bool inCheck) {
+    KingGuard guard;
+    const Side enemy = pos.sideToMove ^ 8;
+    const uint64_t* bits = pos.pieceBits + enemy;
+    guard.king = pos.sideToMove == White ? pos.whiteKing : pos.blackKing;
+    guard.occupied = ~pos.pieceBits[Empty];
+    guard.enemyKing = bits[King];
+    guard.diagonalSliders = bits[Bishop] | bits[Queen];
+    guard.orthogonalSliders = bits[Rook] | bits[Queen];
+    guard.evasionTargets = ~uint64_t(0);
+    if (inCheck) {
+        const int32_t k = guard.king;
+        const uint64_t checkers = (Attacks.king[k] & bits[King]) | (Attacks.knight[k] & bits[Knight]) |
+                                  (Attacks.pawnAttackers[enemy >> 3][k] & bits[Pawn]) |
+                                  (diagonalAttacks(k, guard.occupied) & guard.diagonalSliders) |
+                                  (orthogonalAttacks(k, guard.occupied) & guard.orthogonalSliders);
+        // Against two checkers only the king can move; against one, another piece must take it or, when
+        // it checks along a line, step between.
+        if (checkers != 0 && (checkers & (checkers - 1)) == 0) {
+            const int32_t c = lowestSquare(checkers);
+            const int32_t d = Attacks.direction[k][c];
+            guard.evasionTargets = d == NoDirection ? checkers : Attacks.ray[d][k] ^ Attacks.ray[d][c];
+        } else {
+            guard.evasionTargets = 0;
+        }
+    }
+    return guard;
+}
+
+// Whether the first piece on the line from the king through x is one of the attacker's sliders that
+// move along it.
+inline bool lineThroughChecks(int32_t k, int32_t x, const uint64_t* bits, uint64_t occupied) {
+    const int32_t d = Attacks.direction[k][x];
+    if (d == NoDirection) return false;
+    const uint64_t sliders = bits[d < 4 ? Bishop : Rook] | bits[Queen];
+    if ((Attacks.ray[d][k] & sliders) == 0) return false;
+    return (sliders & squareBit(firstBlocker(d, k, occupied))) != 0;
+}
 
 // Whether the last move, not a castle nor en passant, attacks the king of the side now to move on
 // kingSquare: with the piece that arrived on its to-square, or with a slider on a line through its
 // from-square or to-square. Exact where the king was not attacked before the move, as in KingGuard.
-bool lastMoveChecks(const Position& pos, int32_t kingSquare, const Move& last, Side attacker);
+inline bool lastMoveChecks(const Position& pos, int32_t k, const Move& last, Side attacker) {
+    const uint64_t* bits = pos.pieceBits + attacker;
+    const uint64_t near = (Attacks.king[k] & bits[King]) | (Attacks.knight[k] & bits[Knight]) |
+                          (Attacks.pawnAttackers[attacker >> 3][k] & bits[Pawn]);
+    if (near & squareBit(last.to)) return true;
+    const uint64_t occupied = ~pos.pieceBits[Empty];
+    return lineThroughChecks(k, last.to, bits, occupied) || lineThroughChecks(k, last.from, bits, occupied);
+}
 
 enum class Verdict { Illegal, Legal, Unknown };
 
@@ -69,6 +114,7 @@ inline Verdict judgeMove(const Position& pos, const KingGuard& guard, const Move
     const int32_t first = firstBlocker(d, guard.king, (guard.occupied & ~fromBit) | toBit);
     return first >= 0 && (sliders & squareBit(first)) ? Verdict::Illegal : Verdict::Legal;
 }
+
 // 1 if the attacker attacks the king square with the piece on the through-square, or along the line
 // from the king square through it.
 int32_t attackThroughSquare(const Position& pos, int32_t through, int32_t kingSquare, Side attacker);
