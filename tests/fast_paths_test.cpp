@@ -495,6 +495,53 @@ TEST(FastPaths, SliderTablesMatchTheWalkForEveryOccupancy) {
         }
 }
 
+namespace {
+
+// The pawn terms by a loop over the files and the backward test of each remaining pawn.
+int32_t referencePawnTerms() {
+    int32_t score = 0;
+    uint64_t white = Pos.pieceBits[Pawn], black = Pos.pieceBits[Black | Pawn];
+    const auto fileOf = [](uint64_t pawns, int32_t f) { return f < 0 || f > 7 ? 0 : int32_t(fileByte(pawns, f)); };
+    for (int32_t f = 0; f < 8; ++f) {
+        const int32_t w = BitCount[fileOf(Pos.pieceBits[Pawn], f)], b = BitCount[fileOf(Pos.pieceBits[Black | Pawn], f)];
+        if (w > 1) score -= 25 * w;
+        if (b > 1) score += 25 * b;
+        if (fileOf(Pos.pieceBits[Pawn], f - 1) == 0 && fileOf(Pos.pieceBits[Pawn], f + 1) == 0) {
+            score -= 25 * w;
+            white &= ~(uint64_t(0xFF) << (8 * f));
+        }
+        if (fileOf(Pos.pieceBits[Black | Pawn], f - 1) == 0 && fileOf(Pos.pieceBits[Black | Pawn], f + 1) == 0) {
+            score += 25 * b;
+            black &= ~(uint64_t(0xFF) << (8 * f));
+        }
+    }
+    for (int32_t s = 0; s < 64; ++s) {
+        if ((white & squareBit(s)) && isBackwardWhitePawn(Pos, s)) score -= 50;
+        if ((black & squareBit(s)) && isBackwardBlackPawn(Pos, s)) score += 50;
+    }
+    return score;
+}
+
+} // namespace
+
+// Random pawn placements, sparse and dense, pawns on the first and last ranks included.
+TEST(FastPaths, PawnTermsMatchThePerPawnTests) {
+    initialiseEngineTables();
+    uint64_t v = 0x243F6A8885A308D3ull;
+    const auto next = [&v] { return v ^= v << 13, v ^= v >> 7, v ^= v << 17; };
+    for (int32_t i = 0; i < 20000; ++i) {
+        const uint64_t density = next() % 4 + 1;
+        uint64_t white = next(), black = next() & ~white;
+        for (uint64_t k = 1; k < density; ++k) white &= next(), black &= next();
+        std::memset(Pos.board, 0, sizeof Pos.board);
+        for (int32_t s = 0; s < 64; ++s)
+            Pos.board[s] = (white & squareBit(s)) ? Pawn : (black & squareBit(s)) ? PieceCode(Black | Pawn) : Empty;
+        rebuildPosition(Pos);
+        ASSERT_EQ(pawnStructure(Pos, Pos.pieceBits[Pawn], Pos.pieceBits[Black | Pawn]), referencePawnTerms())
+            << "white " << white << " black " << black;
+    }
+}
+
 // The 32-bit build counts with the half-word routine, which no other test here reaches.
 TEST(FastPaths, PopulationCountsAgree) {
     uint64_t v = 0x9E3779B97F4A7C15ull;

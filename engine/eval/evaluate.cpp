@@ -41,6 +41,34 @@ int32_t isBackwardBlackPawn(const Position& pos, int32_t s) {
     return 1;
 }
 
+namespace {
+
+constexpr uint64_t Rank1 = 0x0101010101010101ull;
+constexpr uint64_t Rank8 = Rank1 << 7;
+constexpr uint64_t FileH = uint64_t(0xFF) << 56;
+constexpr uint64_t SquaresToB1 = 0x1FF; // squares 0 to 8: the a-file and b1
+
+// Each set square and every square above it on its file; every square below it.
+inline uint64_t fillUp(uint64_t b) {
+    b |= (b << 1) & ~Rank1;
+    b |= (b << 2) & ~(Rank1 * 0x03);
+    return b | ((b << 4) & ~(Rank1 * 0x0F));
+}
+inline uint64_t fillDown(uint64_t b) {
+    b |= (b >> 1) & ~Rank8;
+    b |= (b >> 2) & ~(Rank1 * 0xC0);
+    return b | ((b >> 4) & ~(Rank1 * 0xF0));
+}
+// The squares strictly above (below) a set square on its file.
+inline uint64_t above(uint64_t b) { return fillUp((b << 1) & ~Rank1); }
+inline uint64_t below(uint64_t b) { return fillDown((b >> 1) & ~Rank8); }
+
+} // namespace
+
+// The backward tests of all candidates at once, each condition of isBackwardWhitePawn and
+// isBackwardBlackPawn as a set of the squares it holds for; the square arithmetic of those routines
+// (the a-file test from square 9 on, the h-file test below square 56, and what a pawn on its last rank
+// reads past the edge) is followed exactly, for the boards a host may make up.
 int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPawns) {
     int32_t score = 0;
     uint64_t whiteCandidates = whitePawns;
@@ -62,13 +90,21 @@ int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPa
         }
     }
 
-    forEachSquare(whiteCandidates, [&](int32_t s) {
-        if (isBackwardWhitePawn(pos, s)) score -= BackwardPawnPenalty;
-    });
-    forEachSquare(blackCandidates, [&](int32_t s) {
-        if (isBackwardBlackPawn(pos, s)) score += BackwardPawnPenalty;
-    });
-    return score;
+    // White: a pawn of either colour ahead on the file; a white pawn level or behind on the lower or
+    // higher file (never for a pawn on the eighth rank); a black pawn diagonally in front.
+    const uint64_t whiteLevelOrAhead = fillUp(whitePawns);
+    const uint64_t whiteLower = (((whiteLevelOrAhead << 8) & ~Rank8) | (blackPawns << 7)) & ~SquaresToB1;
+    const uint64_t whiteHigher = ((whiteLevelOrAhead >> 8) & ~Rank8) | (blackPawns >> 9);
+    const uint64_t whiteBackward =
+        whiteCandidates & ~(below(whitePawns) | below(blackPawns) | whiteLower | whiteHigher);
+    // Black, the mirror image.
+    const uint64_t blackLevelOrAhead = fillDown(blackPawns);
+    const uint64_t blackLower = (((blackLevelOrAhead << 8) & ~Rank1) | (whitePawns << 9)) & ~SquaresToB1;
+    const uint64_t blackHigher = ((blackLevelOrAhead >> 8) & ~Rank1) | ((whitePawns >> 7) & ~FileH);
+    const uint64_t blackBackward =
+        blackCandidates & ~(above(blackPawns) | above(whitePawns) | blackLower | blackHigher);
+
+    return score - BackwardPawnPenalty * popCount(whiteBackward) + BackwardPawnPenalty * popCount(blackBackward);
 }
 
 int32_t evaluate(Searcher& searcher, int32_t base) {
