@@ -124,7 +124,7 @@ struct TreeCheck {
                     fail("attack on " + squareName(s) + " by side " + std::to_string(side));
         if (judgeMoves) {
             checkVerdicts(expected);
-            checkLastMoveChecks();
+            checkCheckers();
         }
 
         // The quick check test through every square, towards either king and a corner.
@@ -135,12 +135,12 @@ struct TreeCheck {
                         fail("attack through " + squareName(x) + " on " + squareName(king));
     }
 
-    // Each move judged before it is made against the attack test once it is made. The walk reaches
-    // legal positions only, which is where the search judges moves.
+    // Each move judged before it is made against the attack test once it is made.
     void checkVerdicts(const std::vector<Move>& list) {
         const Side us = Pos.sideToMove;
-        const bool checked = reference::isSquareAttacked(us == White ? Pos.whiteKing : Pos.blackKing, us ^ 8) != 0;
-        const KingGuard guard = kingGuard(Pos, checked);
+        const uint64_t checkers = checkersOf(Pos);
+        const bool checked = checkers != 0;
+        const KingGuard guard = kingGuard(Pos, checkers);
         for (const Move& move : list) {
             const Verdict verdict = judgeMove(Pos, guard, move);
             if (verdict == Verdict::Unknown) {
@@ -157,19 +157,15 @@ struct TreeCheck {
         }
     }
 
-    // The check test from the last move's squares: always what the quick check test says, and below
-    // a legal root, where every position the walk reaches is legal, what the attack test says.
-    void checkLastMoveChecks() {
-        if (Pos.ply == 0) return;
-        const Move& last = MoveStack[Pos.plies[Pos.ply - 1].moveIndex];
-        if (last.flags & FullCheckTestMask) return;
+    // Below a legal root every position the walk reaches is legal: there the king's attackers say what
+    // the quick check test and the attack test say.
+    void checkCheckers() {
+        if (!rootLegal) return;
         const Side us = Pos.sideToMove;
         const int32_t king = us == White ? Pos.whiteKing : Pos.blackKing;
-        const bool found = lastMoveChecks(Pos, king, last, us ^ 8);
-        if (found != (kingInCheck(ModuleSearcher, king, us ^ 8) != 0))
-            fail("after " + moveName(last) + " the quick check test differs");
-        if (rootLegal && found != (reference::isSquareAttacked(king, us ^ 8) != 0))
-            fail("after " + moveName(last) + (found ? " a check is seen" : " the check is missed"));
+        const bool checked = reference::isSquareAttacked(king, us ^ 8) != 0;
+        if ((checkersOf(Pos) != 0) != checked) fail(checked ? "the check is missed" : "a check is seen");
+        if ((kingInCheck(ModuleSearcher, king, us ^ 8) != 0) != checked) fail("the quick check test differs");
     }
 
     // Every node of the legal tree to the depth, lists kept on the move stack as the search keeps them.

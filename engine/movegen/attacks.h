@@ -29,8 +29,8 @@ inline bool attackedByPieces(const Position& pos, int32_t s, Side attacker, uint
 
 // What a node knows of its own king before it makes a move, so that most moves can be judged without
 // being made. It holds on a board with one king of each colour, in a position the side not to move could
-// not take a king in, and with inCheck exact: then a move leaves the king attacked only by moving the
-// king onto an attacked square, by leaving a check unanswered, or by opening a line through its from-square.
+// not take a king in: then a move leaves the king attacked only by moving the king onto an attacked
+// square, by leaving a check unanswered, or by opening a line through its from-square.
 struct KingGuard {
     int32_t king;
     uint64_t occupied;
@@ -40,55 +40,37 @@ struct KingGuard {
     uint64_t evasionTargets;    // a move of another piece must end here: every square when not in check
 };
 
-inline KingGuard kingGuard(const Position& pos, bool inCheck) {
+// The enemy pieces that attack the side to move's king, each family by its attack set from the king's
+// square. On a board with one king of each colour it says what the attack test says.
+inline uint64_t checkersOf(const Position& pos) {
+    const uint64_t* bits = pos.pieceBits + (pos.sideToMove ^ 8);
+    const int32_t k = pos.sideToMove == White ? pos.whiteKing : pos.blackKing;
+    const uint64_t occupied = ~pos.pieceBits[Empty];
+    return (Attacks.king[k] & bits[King]) | (Attacks.knight[k] & bits[Knight]) |
+           (Attacks.pawnAttackers[(pos.sideToMove ^ 8) >> 3][k] & bits[Pawn]) |
+           (diagonalAttacks(k, occupied) & (bits[Bishop] | bits[Queen])) |
+           (orthogonalAttacks(k, occupied) & (bits[Rook] | bits[Queen]));
+}
+
+// The guard of a node whose king the checkers attack.
+inline KingGuard kingGuard(const Position& pos, uint64_t checkers) {
     KingGuard guard;
-    const Side enemy = pos.sideToMove ^ 8;
-    const uint64_t* bits = pos.pieceBits + enemy;
+    const uint64_t* bits = pos.pieceBits + (pos.sideToMove ^ 8);
     guard.king = pos.sideToMove == White ? pos.whiteKing : pos.blackKing;
     guard.occupied = ~pos.pieceBits[Empty];
     guard.enemyKing = bits[King];
     guard.diagonalSliders = bits[Bishop] | bits[Queen];
     guard.orthogonalSliders = bits[Rook] | bits[Queen];
+    // Against two checkers only the king can move; against one, another piece must take it or, when it
+    // checks along a line, step between.
     guard.evasionTargets = ~uint64_t(0);
-    if (inCheck) {
-        const int32_t k = guard.king;
-        const uint64_t checkers = (Attacks.king[k] & bits[King]) | (Attacks.knight[k] & bits[Knight]) |
-                                  (Attacks.pawnAttackers[enemy >> 3][k] & bits[Pawn]) |
-                                  (diagonalAttacks(k, guard.occupied) & guard.diagonalSliders) |
-                                  (orthogonalAttacks(k, guard.occupied) & guard.orthogonalSliders);
-        // Against two checkers only the king can move; against one, another piece must take it or, when
-        // it checks along a line, step between.
-        if (checkers != 0 && (checkers & (checkers - 1)) == 0) {
-            const int32_t c = lowestSquare(checkers);
-            const int32_t d = Attacks.direction[k][c];
-            guard.evasionTargets = d == NoDirection ? checkers : Attacks.ray[d][k] ^ Attacks.ray[d][c];
-        } else {
-            guard.evasionTargets = 0;
-        }
+    if (checkers != 0) {
+        const int32_t c = lowestSquare(checkers);
+        const int32_t d = Attacks.direction[guard.king][c];
+        if (checkers & (checkers - 1)) guard.evasionTargets = 0;
+        else guard.evasionTargets = d == NoDirection ? checkers : Attacks.ray[d][guard.king] ^ Attacks.ray[d][c];
     }
     return guard;
-}
-
-// Whether the first piece on the line from the king through x is one of the attacker's sliders that
-// move along it.
-inline bool lineThroughChecks(int32_t k, int32_t x, const uint64_t* bits, uint64_t occupied) {
-    const int32_t d = Attacks.direction[k][x];
-    if (d == NoDirection) return false;
-    const uint64_t sliders = bits[d < 4 ? Bishop : Rook] | bits[Queen];
-    if ((Attacks.ray[d][k] & sliders) == 0) return false;
-    return (sliders & squareBit(firstBlocker(d, k, occupied))) != 0;
-}
-
-// Whether the last move, not a castle nor en passant, attacks the king of the side now to move on
-// kingSquare: with the piece that arrived on its to-square, or with a slider on a line through its
-// from-square or to-square. Exact where the king was not attacked before the move, as in KingGuard.
-inline bool lastMoveChecks(const Position& pos, int32_t k, const Move& last, Side attacker) {
-    const uint64_t* bits = pos.pieceBits + attacker;
-    const uint64_t near = (Attacks.king[k] & bits[King]) | (Attacks.knight[k] & bits[Knight]) |
-                          (Attacks.pawnAttackers[attacker >> 3][k] & bits[Pawn]);
-    if (near & squareBit(last.to)) return true;
-    const uint64_t occupied = ~pos.pieceBits[Empty];
-    return lineThroughChecks(k, last.to, bits, occupied) || lineThroughChecks(k, last.from, bits, occupied);
 }
 
 enum class Verdict { Illegal, Legal, Unknown };

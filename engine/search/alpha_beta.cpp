@@ -25,18 +25,6 @@ inline bool inCheck(const Searcher& searcher) {
     return kingInCheck(searcher, pos.sideToMove == White ? pos.whiteKing : pos.blackKing, pos.sideToMove ^ 8);
 }
 
-// The check test of a node below where the search began: where moves are judged before being made,
-// the last move's two squares are looked at from the king, as kingInCheck does, with the attack sets.
-inline bool nodeInCheck(const Searcher& searcher) {
-    const Position& pos = searcher.Pos;
-    if (searcher.JudgeBeforeMaking && pos.ply >= 1) {
-        const Move& last = searcher.MoveStack[pos.plies[pos.ply - 1].moveIndex];
-        if ((last.flags & FullCheckTestMask) == 0)
-            return lastMoveChecks(pos, pos.sideToMove == White ? pos.whiteKing : pos.blackKing, last, pos.sideToMove ^ 8);
-    }
-    return inCheck(searcher);
-}
-
 // Compares elapsed time, not tick counts, so that the counter's wrap cannot end a search early.
 inline bool deadlinePassed(const Searcher& searcher) {
     return elapsedSinceSearchStart(searcher) > searcher.searchTimeLimit;
@@ -126,13 +114,13 @@ inline int32_t refutedChild(Searcher& searcher, int32_t childPly) {
 // Each move's legality is settled here, before the child is entered: judged without making the move
 // where the searcher allows it, else by the attack test once it is made.
 template <typename SearchChild>
-inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, bool checked,
+inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, uint64_t checkers,
                            int32_t& best, int32_t& alpha, int32_t beta, SearchChild searchChild) {
     Move* stack = searcher.MoveStack;
     Position& pos = searcher.Pos;
     const bool judge = searcher.JudgeBeforeMaking;
     KingGuard guard{};
-    if (judge) guard = kingGuard(pos, checked);
+    if (judge) guard = kingGuard(pos, checkers);
     int16_t order[OrderedListLimit];
     int32_t ordered = -1; // entries in order, -1 while selecting by scan
     int32_t next = 0;
@@ -224,8 +212,8 @@ inline int32_t quiesceChild(Searcher& searcher, int32_t alpha, int32_t beta) {
 }
 
 // Moves may be judged before they are made below a legal position with one king of each colour and a
-// quick check test that agrees with the full one here; it then agrees at every node below, as each is
-// entered by a legal move from a legal position.
+// quick check test that agrees with the full one here. Every node below is then entered by a legal move
+// from a legal position, and its check is found exactly from the king's square with checkersOf.
 bool canJudgeBeforeMaking(const Position& pos, bool checked) {
     const int32_t ownKing = pos.sideToMove == White ? pos.whiteKing : pos.blackKing;
     return pos.pieceCount[King] == 1 && pos.pieceCount[Black | King] == 1 &&
@@ -243,15 +231,15 @@ int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t d
     int32_t best = mated;
 
     if (pos.ply > MaxSearchPly) {
-        const int32_t result = nodeInCheck(searcher) ? best : evaluate(searcher, base);
+        const int32_t result = inCheck(searcher) ? best : evaluate(searcher, base);
         searcher.MoveCount = base;
         return result;
     }
 
-    // The check test is needed before the loop only to judge moves, else only when no move was legal.
+    // The check is needed before the loop only to judge moves, else only when no move was legal.
     const bool judge = searcher.JudgeBeforeMaking;
-    const bool checked = judge && nodeInCheck(searcher);
-    const LoopEnd loop = searchMoves(searcher, base, end, 0, checked, best, alpha, beta, [&] {
+    const uint64_t checkers = judge ? checkersOf(pos) : 0;
+    const LoopEnd loop = searchMoves(searcher, base, end, 0, checkers, best, alpha, beta, [&] {
         return depth > 1 ? -alphaBetaChild(searcher, -beta, -alpha, depth - 1) : -quiesceChild(searcher, -beta, -alpha);
     });
     if (!loop.stopped) {
@@ -261,13 +249,14 @@ int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t d
 
     searcher.MoveCount = base;
     if (stopRequested(searcher)) return 0;
-    if (best == mated) return (judge ? checked : nodeInCheck(searcher)) ? best : 0;
+    if (best == mated) return (judge ? checkers != 0 : inCheck(searcher)) ? best : 0;
     return best;
 }
 
 int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     Position& pos = searcher.Pos;
-    const bool checked = nodeInCheck(searcher);
+    const uint64_t checkers = searcher.JudgeBeforeMaking ? checkersOf(pos) : 0;
+    const bool checked = searcher.JudgeBeforeMaking ? checkers != 0 : inCheck(searcher);
 
     // Outside check only the tactical entries are searched: when the whole list fits the stack, only
     // those are written, once the evaluation has not cut off, and the stack is taken up to where the
@@ -309,7 +298,7 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
             listEnd = searcher.MoveCount;
             searcher.MoveCount = end;
         }
-        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, checked, best, alpha,
+        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, checkers, best, alpha,
                                          beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
         if (!loop.stopped) {
             if (deadlinePassed(searcher)) requestStop(searcher);
