@@ -301,7 +301,6 @@ inline uint64_t notOwnSquares(const Position& pos) { return ~sidePieces(pos, pos
 // Captures of the king or knight on from, in the order of its steps: hit holds the enemy pieces it
 // reaches.
 inline void stepCaptures(ListWriter<true>& w, const StepTargets& targets, uint64_t hit) {
-    if (hit == 0) return;
     const uint8_t* square = targets.square[w.from];
     for (int32_t i = 0, n = targets.count[w.from]; i < n; ++i) {
         const int32_t to = square[i];
@@ -483,24 +482,41 @@ void generateTacticalMoves(Searcher& searcher) {
     ListWriter<true> w(searcher);
     const Position& pos = searcher.Pos;
     const Side side = pos.sideToMove;
+    const uint64_t* bits = pos.pieceBits + side;
     const uint64_t occupied = ~pos.pieceBits[Empty];
     const uint64_t enemy = occupied & ~sidePieces(pos, side);
-    // Only the pawns that may have a tactical move: next to their last rank, able to capture, or on the
+    // Most pieces have nothing to capture: the pieces that have are found kind by kind first, with the
+    // enemy pieces each reaches, so that the list is written by visiting those alone.
+    uint64_t reached[64];
+    uint64_t capturers = 0;
+    const auto note = [&](uint64_t pieces, auto reachOf) {
+        forEachSquare(pieces, [&](int32_t s) {
+            const uint64_t hit = reachOf(s) & enemy;
+            reached[s] = hit;
+            if (hit != 0) capturers |= squareBit(s);
+        });
+    };
+    note(bits[King], [](int32_t s) { return Attacks.king[s]; });
+    note(bits[Knight], [](int32_t s) { return Attacks.knight[s]; });
+    note(bits[Bishop], [occupied](int32_t s) { return diagonalAttacks(s, occupied); });
+    note(bits[Rook], [occupied](int32_t s) { return orthogonalAttacks(s, occupied); });
+    note(bits[Queen], [occupied](int32_t s) { return diagonalAttacks(s, occupied) | orthogonalAttacks(s, occupied); });
+    // The pawns that may have a tactical move: next to their last rank, able to capture, or on the
     // en-passant rank.
     const PawnRule& rule = PawnRules[side >> 3];
     uint64_t pawnCandidates = side == White ? (enemy << 7) | (enemy >> 9) : (enemy << 9) | (enemy >> 7);
     pawnCandidates |= RankBits(rule.promotionRank);
     if (pos.epFile >= 0) pawnCandidates |= RankBits(rule.enPassantRank);
-    const uint64_t pawns = pos.pieceBits[side | Pawn];
-    const uint64_t pieces = (generatingPieces(pos, side) & ~pawns) | (pawns & pawnCandidates);
-    forEachSquare(pieces, [&](int32_t s) {
+    capturers |= bits[Pawn] & pawnCandidates;
+
+    forEachSquare(capturers, [&](int32_t s) {
         w.from = s;
         switch (pos.board[s] & 7) {
-        case King: stepCaptures(w, KingTargets, Attacks.king[s] & enemy); break;
-        case Queen: rayCaptures(w, 0, 8, (diagonalAttacks(s, occupied) | orthogonalAttacks(s, occupied)) & enemy); break;
-        case Knight: stepCaptures(w, KnightTargets, Attacks.knight[s] & enemy); break;
-        case Bishop: rayCaptures(w, 0, 4, diagonalAttacks(s, occupied) & enemy); break;
-        case Rook: rayCaptures(w, 4, 8, orthogonalAttacks(s, occupied) & enemy); break;
+        case King: stepCaptures(w, KingTargets, reached[s]); break;
+        case Knight: stepCaptures(w, KnightTargets, reached[s]); break;
+        case Queen: rayCaptures(w, 0, 8, reached[s]); break;
+        case Bishop: rayCaptures(w, 0, 4, reached[s]); break;
+        case Rook: rayCaptures(w, 4, 8, reached[s]); break;
         default: pawnTacticalMoves(w); break;
         }
     });
