@@ -3,6 +3,7 @@
 // instruction beyond SSE2.
 #pragma once
 
+#include "board/magic_numbers.h"
 #include "board/tables.h"
 
 #include <bit>
@@ -11,6 +12,7 @@
 // orthogonals, each group in the order the generator walks them.
 inline constexpr int32_t RayDelta[8] = {-9, 7, 9, -7, -8, -1, 8, 1};
 inline constexpr uint8_t RayMask[8] = {0x14, 0x50, 0x41, 0x05, 0x04, 0x10, 0x40, 0x01};
+constexpr uint8_t NoDirection = 8;
 
 struct AttackTables {
     uint64_t knight[64];
@@ -19,13 +21,8 @@ struct AttackTables {
     uint64_t ray[8][64];           // squares along the direction, the square itself excluded
     uint64_t diagonal[64];
     uint64_t orthogonal[64];
-    uint64_t rankLine[64];     // the square's rank (one square per file), the square excluded
-    uint64_t upLine[64];       // the +9 diagonal through the square, the square excluded
-    uint64_t downLine[64];     // the +7 diagonal through the square, the square excluded
-    uint8_t fileLine[8][256];  // ranks a piece on the rank reaches along its file, by the file's occupancy
-    constexpr AttackTables()
-        : knight{}, king{}, pawnAttackers{}, ray{}, diagonal{}, orthogonal{}, rankLine{}, upLine{}, downLine{},
-          fileLine{} {
+    uint8_t direction[64][64]; // the ray index that leads from the first square to the second, NoDirection if none
+    constexpr AttackTables() : knight{}, king{}, pawnAttackers{}, ray{}, diagonal{}, orthogonal{}, direction{} {
         for (int32_t s = 0; s < 64; ++s) {
             const uint8_t edges = edgeFlagsOf(s);
             for (const Step& step : KnightSteps)
@@ -35,32 +32,18 @@ struct AttackTables {
             for (int32_t c = 0; c < 2; ++c)
                 for (const Step& step : PawnAttackSteps[c])
                     if ((edges & step.mask) == 0) pawnAttackers[c][s] |= uint64_t(1) << (s + step.delta);
+            for (int32_t t = 0; t < 64; ++t) direction[s][t] = NoDirection;
             for (int32_t d = 0; d < 8; ++d) {
                 int32_t t = s;
                 while ((edgeFlagsOf(t) & RayMask[d]) == 0) {
                     t += RayDelta[d];
                     ray[d][s] |= uint64_t(1) << t;
+                    direction[s][t] = uint8_t(d);
                 }
                 if (d < 4) diagonal[s] |= ray[d][s];
                 else orthogonal[s] |= ray[d][s];
             }
-            upLine[s] = ray[0][s] | ray[2][s];
-            downLine[s] = ray[1][s] | ray[3][s];
-            rankLine[s] = ray[4][s] | ray[6][s];
         }
-        for (int32_t rank = 0; rank < 8; ++rank)
-            for (int32_t occupancy = 0; occupancy < 256; ++occupancy) {
-                uint8_t reach = 0;
-                for (int32_t r = rank + 1; r < 8; ++r) {
-                    reach = uint8_t(reach | 1 << r);
-                    if (occupancy & 1 << r) break;
-                }
-                for (int32_t r = rank - 1; r >= 0; --r) {
-                    reach = uint8_t(reach | 1 << r);
-                    if (occupancy & 1 << r) break;
-                }
-                fileLine[rank][occupancy] = reach;
-            }
     }
 };
 inline constexpr AttackTables Attacks{};
@@ -74,8 +57,20 @@ inline int32_t popCount32(uint32_t v) {
     return int32_t((v * 0x01010101u) >> 24);
 }
 
+// Whether the processor works on 64-bit words: x86-64, arm64, and WebAssembly, whose pointers are
+// 32 bits wide but whose 64-bit integer operations are its own. 32-bit x86 works on halves.
+#if UINTPTR_MAX > 0xFFFFFFFFu || defined(__wasm__)
+#define KORVANE_WIDE_WORDS 1
+#else
+#define KORVANE_WIDE_WORDS 0
+#endif
+
+// x86's base instruction set has no population count, so it is counted in parallel there, in the
+// widest words the processor has; arm64 and WebAssembly count with an instruction of their own.
 inline int32_t popCount(uint64_t v) {
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if !defined(__i386__) && !defined(__x86_64__)
+    return std::popcount(v);
+#elif KORVANE_WIDE_WORDS
     v = v - ((v >> 1) & 0x5555555555555555ull);
     v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
     v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
@@ -106,12 +101,20 @@ bool processorHasPopCount();
 
 // Lowest and highest set square of a non-empty bitboard.
 inline int32_t lowestSquare(uint64_t v) {
+#if KORVANE_WIDE_WORDS
+    return std::countr_zero(v);
+#else
     const uint32_t low = uint32_t(v);
     return low != 0 ? std::countr_zero(low) : 32 + std::countr_zero(uint32_t(v >> 32));
+#endif
 }
 inline int32_t highestSquare(uint64_t v) {
+#if KORVANE_WIDE_WORDS
+    return 63 - std::countl_zero(v);
+#else
     const uint32_t high = uint32_t(v >> 32);
     return high != 0 ? 63 - std::countl_zero(high) : 31 - std::countl_zero(uint32_t(v));
+#endif
 }
 
 // The squares along direction d up to and including the first occupied one.
@@ -129,30 +132,75 @@ inline int32_t firstBlocker(int32_t d, int32_t square, uint64_t occupied) {
     return RayDelta[d] > 0 ? lowestSquare(blockers) : highestSquare(blockers);
 }
 
-// Along a line that holds at most one square per file, reversing the byte order reverses the line, so
-// the squares up to the first piece either way come from two subtractions.
-inline uint64_t lineAttacks(uint64_t line, int32_t square, uint64_t occupied) {
-    const uint64_t bit = squareBit(square);
-    uint64_t forward = occupied & line;
-    uint64_t reverse = __builtin_bswap64(forward);
-    forward -= bit;
-    reverse -= __builtin_bswap64(bit);
-    return (forward ^ __builtin_bswap64(reverse)) & line;
+// Slider attacks by table. The occupied squares on a square's lines, the lines' last squares left out
+// (a piece there blocks nothing beyond it), are turned into an index of the square's entries by
+// multiplying each 32-bit half by the square's numbers (board/magic_numbers.h) and keeping the top bits
+// of the products' exclusive or; the entry holds the squares the slider reaches, up to and including
+// the first occupied square in each direction. 32-bit products, so that the 32-bit build multiplies no
+// wider than its registers.
+struct Magic {
+    uint64_t mask;   // the square's lines without their last squares
+    uint32_t low;    // multiplier of the mask's low half
+    uint32_t high;   // multiplier of the mask's high half
+    uint32_t shift;  // 32 less the number of mask squares
+    uint32_t offset; // the square's first entry in SliderAttacks
+};
+
+struct MagicTables {
+    Magic diagonal[64];
+    Magic orthogonal[64];
+    uint32_t entries; // entries of SliderAttacks in use
+    constexpr MagicTables() : diagonal{}, orthogonal{}, entries(0) {
+        for (int32_t lines = 0; lines < 2; ++lines)
+            for (int32_t s = 0; s < 64; ++s) {
+                Magic& m = lines == 0 ? diagonal[s] : orthogonal[s];
+                const MagicNumbers numbers = lines == 0 ? DiagonalMagicNumbers[s] : OrthogonalMagicNumbers[s];
+                for (int32_t d = lines * 4; d < lines * 4 + 4; ++d)
+                    for (int32_t t = s; (edgeFlagsOf(t) & RayMask[d]) == 0;) {
+                        t += RayDelta[d];
+                        if ((edgeFlagsOf(t) & RayMask[d]) == 0) m.mask |= uint64_t(1) << t;
+                    }
+                int32_t bits = 0;
+                for (uint64_t v = m.mask; v != 0; v &= v - 1) ++bits;
+                m.low = numbers.low;
+                m.high = numbers.high;
+                m.shift = uint32_t(32 - bits);
+                m.offset = entries;
+                entries += uint32_t(1) << bits;
+            }
+    }
+};
+inline constexpr MagicTables Magics{};
+
+constexpr uint32_t SliderAttackEntries = 107648;
+static_assert(Magics.entries == SliderAttackEntries, "one entry per occupancy of every square's lines");
+
+// Filled by initSliderAttacks, when the engine is initialised.
+extern uint64_t SliderAttacks[SliderAttackEntries];
+void initSliderAttacks();
+
+inline uint32_t magicIndex(const Magic& m, uint64_t occupied) {
+    const uint64_t relevant = occupied & m.mask;
+    return m.offset + ((uint32_t(relevant) * m.low ^ uint32_t(relevant >> 32) * m.high) >> m.shift);
 }
 
 inline uint64_t diagonalAttacks(int32_t square, uint64_t occupied) {
-    return lineAttacks(Attacks.upLine[square], square, occupied) |
-           lineAttacks(Attacks.downLine[square], square, occupied);
+    return SliderAttacks[magicIndex(Magics.diagonal[square], occupied)];
 }
 inline uint64_t orthogonalAttacks(int32_t square, uint64_t occupied) {
-    const int32_t shift = square & 0x38;
-    const uint64_t file = uint64_t(Attacks.fileLine[square & 7][uint8_t(occupied >> shift)]) << shift;
-    return lineAttacks(Attacks.rankLine[square], square, occupied) | file;
+    return SliderAttacks[magicIndex(Magics.orthogonal[square], occupied)];
 }
 
-// Calls visit for every set square, in increasing order, one 32-bit half at a time.
+// Calls visit for every set square, in increasing order; on 32-bit x86 one 32-bit half at a time, so
+// that every scan and clear is one instruction.
 template <typename Visit>
 inline void forEachSquare(uint64_t bits, Visit visit) {
+#if KORVANE_WIDE_WORDS
+    while (bits != 0) {
+        visit(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+#else
     uint32_t word = uint32_t(bits);
     while (word != 0) {
         visit(std::countr_zero(word));
@@ -163,4 +211,5 @@ inline void forEachSquare(uint64_t bits, Visit visit) {
         visit(32 + std::countr_zero(word));
         word &= word - 1;
     }
+#endif
 }

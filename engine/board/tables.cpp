@@ -6,6 +6,9 @@
 #include <cpuid.h>
 #endif
 
+uint64_t SliderAttacks[SliderAttackEntries];
+static bool SliderAttacksBuilt = false;
+
 uint8_t RanksAboveMask[64];
 uint8_t RanksBelowMask[64];
 uint8_t BitCount[256];
@@ -21,6 +24,25 @@ void initTables() {
         for (int32_t bits = v; bits != 0; bits >>= 1) count = uint8_t(count + (bits & 1));
         BitCount[v] = count;
     }
+    initSliderAttacks();
+}
+
+// Every occupancy of each square's lines, walked ray by ray, stored at its index. The table never
+// changes, so it is built once, by the first initialisation.
+void initSliderAttacks() {
+    if (SliderAttacksBuilt) return;
+    for (int32_t s = 0; s < 64; ++s)
+        for (int32_t lines = 0; lines < 2; ++lines) {
+            const Magic& m = lines == 0 ? Magics.diagonal[s] : Magics.orthogonal[s];
+            uint64_t occupancy = 0;
+            do {
+                uint64_t reach = 0;
+                for (int32_t d = lines * 4; d < lines * 4 + 4; ++d) reach |= rayAttacks(d, s, occupancy);
+                SliderAttacks[magicIndex(m, occupancy)] = reach;
+                occupancy = (occupancy - m.mask) & m.mask;
+            } while (occupancy != 0);
+        }
+    SliderAttacksBuilt = true;
 }
 
 bool processorHasPopCount() {

@@ -11,7 +11,6 @@ namespace {
 constexpr int32_t DoubledPawnPenalty = 25;
 constexpr int32_t IsolatedPawnPenalty = 25;
 constexpr int32_t BackwardPawnPenalty = 50;
-constexpr int32_t MobilityWeight = 10;
 
 inline uint8_t whiteFile(const Position& pos, int32_t file) { return fileByte(pos.pieceBits[Pawn], file); }
 inline uint8_t blackFile(const Position& pos, int32_t file) { return fileByte(pos.pieceBits[Black | Pawn], file); }
@@ -44,8 +43,32 @@ int32_t isBackwardBlackPawn(const Position& pos, int32_t s) {
 
 namespace {
 
+constexpr uint64_t Rank1 = 0x0101010101010101ull;
+constexpr uint64_t Rank8 = Rank1 << 7;
+constexpr uint64_t FileH = uint64_t(0xFF) << 56;
+constexpr uint64_t SquaresToB1 = 0x1FF; // squares 0 to 8: the a-file and b1
 
-// White's pawn terms minus black's.
+// Each set square and every square above it on its file; every square below it.
+inline uint64_t fillUp(uint64_t b) {
+    b |= (b << 1) & ~Rank1;
+    b |= (b << 2) & ~(Rank1 * 0x03);
+    return b | ((b << 4) & ~(Rank1 * 0x0F));
+}
+inline uint64_t fillDown(uint64_t b) {
+    b |= (b >> 1) & ~Rank8;
+    b |= (b >> 2) & ~(Rank1 * 0xC0);
+    return b | ((b >> 4) & ~(Rank1 * 0xF0));
+}
+// The squares strictly above (below) a set square on its file.
+inline uint64_t above(uint64_t b) { return fillUp((b << 1) & ~Rank1); }
+inline uint64_t below(uint64_t b) { return fillDown((b >> 1) & ~Rank8); }
+
+} // namespace
+
+// The backward tests of all candidates at once, each condition of isBackwardWhitePawn and
+// isBackwardBlackPawn as a set of the squares it holds for; the square arithmetic of those routines
+// (the a-file test from square 9 on, the h-file test below square 56, and what a pawn on its last rank
+// reads past the edge) is followed exactly, for the boards a host may make up.
 int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPawns) {
     int32_t score = 0;
     uint64_t whiteCandidates = whitePawns;
@@ -67,40 +90,27 @@ int32_t pawnStructure(const Position& pos, uint64_t whitePawns, uint64_t blackPa
         }
     }
 
-    forEachSquare(whiteCandidates, [&](int32_t s) {
-        if (isBackwardWhitePawn(pos, s)) score -= BackwardPawnPenalty;
-    });
-    forEachSquare(blackCandidates, [&](int32_t s) {
-        if (isBackwardBlackPawn(pos, s)) score += BackwardPawnPenalty;
-    });
-    return score;
+    // White: a pawn of either colour ahead on the file; a white pawn level or behind on the lower or
+    // higher file (never for a pawn on the eighth rank); a black pawn diagonally in front.
+    const uint64_t whiteLevelOrAhead = fillUp(whitePawns);
+    const uint64_t whiteLower = (((whiteLevelOrAhead << 8) & ~Rank8) | (blackPawns << 7)) & ~SquaresToB1;
+    const uint64_t whiteHigher = ((whiteLevelOrAhead >> 8) & ~Rank8) | (blackPawns >> 9);
+    const uint64_t whiteBackward =
+        whiteCandidates & ~(below(whitePawns) | below(blackPawns) | whiteLower | whiteHigher);
+    // Black, the mirror image.
+    const uint64_t blackLevelOrAhead = fillDown(blackPawns);
+    const uint64_t blackLower = (((blackLevelOrAhead << 8) & ~Rank1) | (whitePawns << 9)) & ~SquaresToB1;
+    const uint64_t blackHigher = ((blackLevelOrAhead >> 8) & ~Rank1) | ((whitePawns >> 7) & ~FileH);
+    const uint64_t blackBackward =
+        blackCandidates & ~(above(blackPawns) | above(whitePawns) | blackLower | blackHigher);
+
+    return score - BackwardPawnPenalty * popCount(whiteBackward) + BackwardPawnPenalty * popCount(blackBackward);
 }
 
-} // namespace
-
 int32_t evaluate(Searcher& searcher, int32_t base) {
-    Position& pos = searcher.Pos;
-    const uint64_t whitePawns = pos.pieceBits[Pawn];
-    const uint64_t blackPawns = pos.pieceBits[Black | Pawn];
-    const uint32_t mixed = uint32_t(whitePawns) * 0x9E3779B1u ^ uint32_t(whitePawns >> 32) * 0x85EBCA77u ^
-                           uint32_t(blackPawns) * 0xC2B2AE3Du ^ uint32_t(blackPawns >> 32) * 0x27D4EB2Fu;
-    PawnEntry& entry = searcher.PawnCache[mixed >> (32 - PawnCacheBits)];
-    if (entry.white != whitePawns || entry.black != blackPawns) {
-        entry.white = whitePawns;
-        entry.black = blackPawns;
-        entry.score = pawnStructure(pos, whitePawns, blackPawns);
-    }
-    int32_t score = pos.material + entry.score;
-
-    if (pos.sideToMove == Black) score = -score;
-
     // Mobility: the side to move's list is the caller's; the other side's is counted on the same
     // position with only the side flipped, as many as the stack above the list would have taken.
     const int32_t end = searcher.MoveCount;
-    const int32_t own = end - base;
-    pos.sideToMove ^= 8;
-    int32_t opponent = countMoves(pos);
-    pos.sideToMove ^= 8;
-    if (opponent > MoveStackSize - end) opponent = MoveStackSize - end;
-    return score + MobilityWeight * own - MobilityWeight * opponent;
+    const int32_t opponent = countMovesBothSides(searcher.Pos).other;
+    return evaluateWithCounts(searcher, end - base, opponent < MoveStackSize - end ? opponent : MoveStackSize - end);
 }

@@ -18,31 +18,14 @@ inline int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 } // namespace
 
 int32_t isSquareAttacked(const Position& pos, int32_t s, Side attacker) {
-    const uint64_t* bits = pos.pieceBits + attacker;
-    const int32_t* count = pos.pieceCount + attacker;
-
     if ((pos.board[s] & 7) == King) {
         // A king is attacked by a king only when the two stand side by side.
         if (distance(pos.whiteKing >> 3, pos.blackKing >> 3) <= 1 && distance(pos.whiteKing & 7, pos.blackKing & 7) <= 1)
             return 1;
-    } else if (Attacks.king[s] & bits[King]) {
+    } else if (Attacks.king[s] & pos.pieceBits[attacker | King]) {
         return 1;
     }
-    // Each family is looked at only when its count says it is there, as the piece counts decide.
-    if (count[Knight] != 0 && (Attacks.knight[s] & bits[Knight])) return 1;
-
-    // Sliders: the first piece met along each line, found only when a slider stands on one of them.
-    const uint64_t occupied = ~pos.pieceBits[Empty];
-    if (count[Queen] + count[Bishop] != 0) {
-        const uint64_t diagonal = bits[Bishop] | bits[Queen];
-        if ((Attacks.diagonal[s] & diagonal) && (diagonalAttacks(s, occupied) & diagonal)) return 1;
-    }
-    if (count[Rook] + count[Queen] != 0) {
-        const uint64_t orthogonal = bits[Rook] | bits[Queen];
-        if ((Attacks.orthogonal[s] & orthogonal) && (orthogonalAttacks(s, occupied) & orthogonal)) return 1;
-    }
-    if (count[Pawn] != 0 && (Attacks.pawnAttackers[attacker >> 3][s] & bits[Pawn])) return 1;
-    return 0;
+    return attackedByPieces(pos, s, attacker, ~pos.pieceBits[Empty]);
 }
 
 int32_t attackThroughSquare(const Position& pos, int32_t x, int32_t k, Side attacker) {

@@ -22,78 +22,93 @@ constexpr int32_t RoomForAnyList = 64 * 28;
 
 inline uint32_t packedKey(uint32_t from, uint32_t to, uint32_t promotion) { return from | to << 8 | promotion << 24; }
 
-inline int32_t history(const Searcher& searcher, int32_t from, int32_t to) { return searcher.HistoryTable[from][to]; }
-
-// The killers of the ply being generated, as packedKey of their from, to and promotion: the same three
-// fields the killer bonus compares.
-inline void loadKillers(Searcher& searcher) {
-    const Move* killers = searcher.KillerMoves[searcher.Pos.ply];
-    searcher.KillerKey0 = packedKey(killers[0].from, killers[0].to, killers[0].promotion);
-    searcher.KillerKey1 = packedKey(killers[1].from, killers[1].to, killers[1].promotion);
-}
-
-// Every routine below comes in two forms: Scored writes whole entries, as the search needs them;
-// without it only the first four bytes (from, to, flags, promotion) are written, for perft, which never
-// reads a score. The scores are passed as callables so that the unscored form never computes them.
-
-// Appends one entry unless the stack is full, in which case the move is dropped.
-template <bool Scored, typename Score>
-inline void append(Searcher& searcher, int32_t to, uint8_t flags, uint8_t promotion, Score score) {
-    if (searcher.StackMayFill && searcher.MoveCount >= MoveStackSize) return;
-    const uint32_t key = packedKey(uint32_t(searcher.GenSquare), uint32_t(to), promotion);
-    Move& entry = searcher.MoveStack[searcher.MoveCount];
-    // The key has the flags' byte free: with the flags in it, it is the entry's first four bytes.
-    const uint32_t head = key | uint32_t(flags) << 16;
-    static_assert(offsetof(Move, from) == 0 && offsetof(Move, to) == 1 && offsetof(Move, flags) == 2 &&
-                      offsetof(Move, promotion) == 3,
-                  "the entry's first four bytes are from, to, flags, promotion");
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&entry, &head, sizeof head);
-    } else {
-        entry.from = uint8_t(searcher.GenSquare);
-        entry.to = uint8_t(to);
-        entry.flags = flags;
-        entry.promotion = promotion;
-    }
-    if constexpr (Scored) {
-        int32_t value = score();
-        if (key == searcher.KillerKey0) value += 2 * QueenOrder;
-        else if (key == searcher.KillerKey1) value += QueenOrder;
-        entry.score = value;
-    }
-    searcher.MoveCount += 1;
-}
-
-template <bool Scored>
-inline void appendCapture(Searcher& searcher, int32_t to, PieceCode victim) {
-    const int32_t from = searcher.GenSquare;
-    append<Scored>(searcher, to, FlagCapture, 0, [&searcher, from, to, victim] {
-        return history(searcher, from, to) + OrderValue[victim] - OrderValue[searcher.Pos.board[from]] + QueenOrder;
-    });
-}
-
-template <bool Scored>
-inline void appendQuiet(Searcher& searcher, int32_t to, uint8_t flags = 0) {
-    const int32_t from = searcher.GenSquare;
-    append<Scored>(searcher, to, flags, 0, [&searcher, from, to] { return history(searcher, from, to); });
-}
-
-// A quiet move to an empty square, or the capture of an enemy piece.
-template <bool Scored>
-inline void appendQuietOrCapture(Searcher& searcher, int32_t to) {
-    const PieceCode victim = searcher.Pos.board[to];
-    if (victim == Empty) appendQuiet<Scored>(searcher, to);
-    else appendCapture<Scored>(searcher, to, victim);
-}
-
-inline bool isOwn(const Position& pos, PieceCode code) { return code != Empty && (code & 8) == pos.sideToMove; }
-
 // Squares holding a piece code of the side: codes 1 to 7 are white's, 8 to 15 black's.
 inline uint64_t sidePieces(const Position& pos, Side side) {
     const uint64_t* b = pos.pieceBits + side;
     const uint64_t all = b[1] | b[2] | b[3] | b[4] | b[5] | b[6] | b[7];
     return side == Black ? all | b[0] : all;
 }
+
+// The side's pieces with a generator (codes 1 to 6), in increasing square order.
+inline uint64_t generatingPieces(const Position& pos, Side side) {
+    const uint64_t* b = pos.pieceBits + side;
+    return b[King] | b[Queen] | b[Knight] | b[Bishop] | b[Rook] | b[Pawn];
+}
+
+// Writes one list on the searcher's move stack, from its MoveCount on. Scored writes whole entries, as
+// the search needs them; without it only the first four bytes (from, to, flags, promotion), for perft,
+// which never reads a score (the score's work is then dropped by the compiler). A writer lives for one
+// list, so that the next free entry stays in a register until finish() stores the count.
+template <bool Scored>
+struct ListWriter {
+    const Position& pos;
+    const uint8_t (&history)[64][64];
+    Move* const stack;
+    Move* next;
+    const bool mayFill; // the list may reach the stack's end: then every append looks for room
+    uint32_t killer0;   // the ply's killers as packed keys of from, to and promotion, the three fields
+    uint32_t killer1;   // the killer bonus compares
+    int32_t from = 64;  // the square of the piece being generated
+
+    explicit ListWriter(Searcher& searcher)
+        : pos(searcher.Pos), history(searcher.HistoryTable), stack(searcher.MoveStack),
+          next(searcher.MoveStack + searcher.MoveCount), mayFill(searcher.MoveCount > MoveStackSize - RoomForAnyList) {
+        const Move* killers = searcher.KillerMoves[pos.ply];
+        killer0 = packedKey(killers[0].from, killers[0].to, killers[0].promotion);
+        killer1 = packedKey(killers[1].from, killers[1].to, killers[1].promotion);
+    }
+
+    void finish(Searcher& searcher) const { searcher.MoveCount = int32_t(next - stack); }
+
+    // Appends one entry unless the stack is full, in which case the move is dropped.
+    void append(int32_t to, uint8_t flags, uint8_t promotion, int32_t score) {
+        if (mayFill && next >= stack + MoveStackSize) return;
+        const uint32_t key = packedKey(uint32_t(from), uint32_t(to), promotion);
+        // The key has the flags' byte free: with the flags in it, it is the entry's first four bytes.
+        const uint32_t head = key | uint32_t(flags) << 16;
+        static_assert(offsetof(Move, from) == 0 && offsetof(Move, to) == 1 && offsetof(Move, flags) == 2 &&
+                          offsetof(Move, promotion) == 3,
+                      "the entry's first four bytes are from, to, flags, promotion");
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(next, &head, sizeof head);
+        } else {
+            next->from = uint8_t(from);
+            next->to = uint8_t(to);
+            next->flags = flags;
+            next->promotion = promotion;
+        }
+        if constexpr (Scored) next->score = score + (key == killer0 ? 2 * QueenOrder : key == killer1 ? QueenOrder : 0);
+        ++next;
+    }
+
+    int32_t historyTo(int32_t to) const { return history[from][to]; }
+
+    void quiet(int32_t to, uint8_t flags = 0) { append(to, flags, 0, historyTo(to)); }
+
+    void capture(int32_t to, PieceCode victim) {
+        append(to, FlagCapture, 0, historyTo(to) + OrderValue[victim] - OrderValue[pos.board[from]] + QueenOrder);
+    }
+
+    // A quiet move to an empty square, or the capture of an enemy piece.
+    void quietOrCapture(int32_t to) {
+        const PieceCode victim = pos.board[to];
+        if (victim == Empty) quiet(to);
+        else capture(to, victim);
+    }
+
+    void promotion(int32_t to, uint8_t pieceType, uint8_t flags) {
+        append(to, flags, pieceType,
+               historyTo(to) + OrderValue[pos.board[to]] + OrderValue[pieceType] - OrderValue[Pawn] + QueenOrder);
+    }
+
+    void promotions(int32_t to, uint8_t captureFlag) {
+        const uint8_t flags = captureFlag | FlagPromotion;
+        promotion(to, Queen, flags);
+        promotion(to, Rook, flags);
+        promotion(to, Bishop, flags);
+        promotion(to, Knight, flags);
+    }
+};
 
 void genNothing(Searcher&) {}
 
@@ -123,15 +138,10 @@ bool castleAllowed(const Position& pos, const CastleRule& rule, PieceCode rook, 
     return true;
 }
 
-template <bool Scored>
-void tryCastle(Searcher& searcher, const CastleRule& rule, PieceCode rook, Side opponent) {
-    if (castleAllowed(searcher.Pos, rule, rook, opponent)) appendQuiet<Scored>(searcher, rule.kingTo, rule.right);
-}
-
 // The number of castles the side's king on square may make.
 int32_t countCastles(const Position& pos, Side side, int32_t square) {
     const int32_t colour = side >> 3;
-    if (square != (colour == 0 ? 32 : 39)) return 0;
+    if ((pos.castling & (colour == 0 ? 0x03 : 0x0C)) == 0 || square != (colour == 0 ? 32 : 39)) return 0;
     const PieceCode rook = PieceCode(side | Rook);
     const Side opponent = side ^ 8;
     return int32_t(castleAllowed(pos, CastleRules[colour][0], rook, opponent)) +
@@ -151,16 +161,6 @@ struct StepTargets {
 constexpr StepTargets KnightTargets{KnightSteps};
 constexpr StepTargets KingTargets{KingSteps};
 
-template <bool Scored>
-inline void addSteps(Searcher& searcher, const StepTargets& targets) {
-    const int32_t from = searcher.GenSquare;
-    const uint8_t* square = targets.square[from];
-    for (int32_t i = 0, n = targets.count[from]; i < n; ++i) {
-        const int32_t to = square[i];
-        if (!isOwn(searcher.Pos, searcher.Pos.board[to])) appendQuietOrCapture<Scored>(searcher, to);
-    }
-}
-
 struct PawnRule {
     int32_t forward;
     int32_t doublePushRank;
@@ -177,88 +177,161 @@ constexpr PawnRule PawnRules[2] = {
     {-1, 6, 1, 0, -9, 7, 3, 2},
 };
 
+// The moves of the king or knight on from, in the order of its steps.
 template <bool Scored>
-inline void promotion(Searcher& searcher, int32_t to, uint8_t pieceType, uint8_t flags) {
-    const int32_t from = searcher.GenSquare;
-    append<Scored>(searcher, to, flags, pieceType, [&searcher, from, to, pieceType] {
-        return history(searcher, from, to) + OrderValue[searcher.Pos.board[to]] + OrderValue[pieceType] -
-               OrderValue[Pawn] + QueenOrder;
-    });
-}
-
-template <bool Scored>
-inline void promotions(Searcher& searcher, int32_t to, uint8_t captureFlag) {
-    const uint8_t flags = captureFlag | FlagPromotion;
-    promotion<Scored>(searcher, to, Queen, flags);
-    promotion<Scored>(searcher, to, Rook, flags);
-    promotion<Scored>(searcher, to, Bishop, flags);
-    promotion<Scored>(searcher, to, Knight, flags);
-}
-
-template <bool Scored>
-inline void pawnCapture(Searcher& searcher, const PawnRule& rule, int32_t to, int32_t rank) {
-    const PieceCode victim = searcher.Pos.board[to];
-    if (victim == Empty || (victim & 8) == searcher.Pos.sideToMove) return;
-    if (rank == rule.promotionRank) promotions<Scored>(searcher, to, FlagCapture);
-    else appendCapture<Scored>(searcher, to, victim);
-}
-
-template <bool Scored>
-inline void pawnEnPassant(Searcher& searcher, const PawnRule& rule, int32_t file, int32_t rank) {
-    const int32_t e = searcher.Pos.epFile;
-    if (e >= 0 && rank == rule.enPassantRank && (e == file - 1 || e == file + 1)) {
-        const int32_t from = searcher.GenSquare;
-        const int32_t to = e * 8 + rule.enPassantTargetRank;
-        append<Scored>(searcher, to, FlagEnPassant, 0,
-                       [&searcher, from, to] { return history(searcher, from, to) + QueenOrder; });
+inline void stepMoves(ListWriter<Scored>& w, const StepTargets& targets) {
+    const uint8_t* square = targets.square[w.from];
+    for (int32_t i = 0, n = targets.count[w.from]; i < n; ++i) {
+        const int32_t to = square[i];
+        const PieceCode victim = w.pos.board[to];
+        if (victim == Empty) w.quiet(to);
+        else if ((victim & 8) != w.pos.sideToMove) w.capture(to, victim);
     }
 }
 
-inline void prepareList(Searcher& searcher) {
-    loadKillers(searcher);
-    searcher.StackMayFill = searcher.MoveCount > MoveStackSize - RoomForAnyList;
+template <bool Scored>
+inline void kingMoves(ListWriter<Scored>& w) {
+    stepMoves(w, KingTargets);
+    const Side side = w.pos.sideToMove;
+    const int32_t colour = side >> 3;
+    if (w.from != (colour == 0 ? 32 : 39)) return;
+    const PieceCode rook = PieceCode(side | Rook);
+    const Side opponent = side ^ 8;
+    for (const CastleRule& rule : CastleRules[colour])
+        if (castleAllowed(w.pos, rule, rook, opponent)) w.quiet(rule.kingTo, rule.right);
 }
 
-// The side's pieces with a generator (codes 1 to 6), in increasing square order.
-inline uint64_t generatingPieces(const Position& pos, Side side) {
-    const uint64_t* b = pos.pieceBits + side;
-    return b[King] | b[Queen] | b[Knight] | b[Bishop] | b[Rook] | b[Pawn];
+// The moves of the slider on from along the rays firstRay to lastRay - 1, each ray walked outwards:
+// reach holds the squares its attack set reaches that hold no piece of its own.
+template <bool Scored>
+inline void rayMoves(ListWriter<Scored>& w, uint64_t reach, int32_t firstRay, int32_t lastRay) {
+    for (int32_t d = firstRay; d < lastRay; ++d) {
+        uint64_t targets = reach & Attacks.ray[d][w.from];
+        if (RayDelta[d] > 0) {
+            forEachSquare(targets, [&w](int32_t to) { w.quietOrCapture(to); });
+        } else {
+            while (targets != 0) {
+                const int32_t to = highestSquare(targets);
+                w.quietOrCapture(to);
+                targets ^= squareBit(to);
+            }
+        }
+    }
 }
 
-// Captures along each direction of the range, in the generator's order: at most one per direction,
-// the first piece met.
-inline void addRayCaptures(Searcher& searcher, int32_t firstRay, int32_t lastRay, uint64_t captures) {
+template <bool Scored>
+inline void pawnCapture(ListWriter<Scored>& w, int32_t to, bool promoting) {
+    const PieceCode victim = w.pos.board[to];
+    if (victim == Empty || (victim & 8) == w.pos.sideToMove) return;
+    if (promoting) w.promotions(to, FlagCapture);
+    else w.capture(to, victim);
+}
+
+template <bool Scored>
+inline void pawnEnPassant(ListWriter<Scored>& w, const PawnRule& rule, int32_t file, int32_t rank) {
+    const int32_t e = w.pos.epFile;
+    if (e >= 0 && rank == rule.enPassantRank && (e == file - 1 || e == file + 1)) {
+        const int32_t to = e * 8 + rule.enPassantTargetRank;
+        w.append(to, FlagEnPassant, 0, w.historyTo(to) + QueenOrder);
+    }
+}
+
+template <bool Scored>
+inline void pawnMoves(ListWriter<Scored>& w) {
+    const Position& pos = w.pos;
+    const PawnRule& rule = PawnRules[pos.sideToMove >> 3];
+    const int32_t from = w.from;
+    const int32_t file = from >> 3;
+    const int32_t rank = from & 7;
+    if (rank == rule.lastRank) return;
+
+    const int32_t one = from + rule.forward;
+    const bool promoting = rank == rule.promotionRank;
+    if (pos.board[one] == Empty) {
+        if (rank == rule.doublePushRank) {
+            const int32_t two = one + rule.forward;
+            if (pos.board[two] == Empty) w.quiet(two, FlagDoublePush);
+            w.quiet(one);
+        } else if (promoting) {
+            w.promotions(one, 0);
+        } else {
+            w.quiet(one);
+        }
+    }
+
+    if (file > 0) pawnCapture(w, from + rule.captureLower, promoting);
+    if (file < 7) pawnCapture(w, from + rule.captureHigher, promoting);
+    pawnEnPassant(w, rule, file, rank);
+}
+
+// Every piece's moves, in increasing square order of the pieces.
+template <bool Scored>
+inline void writeAllMoves(ListWriter<Scored>& w) {
+    const Position& pos = w.pos;
+    const Side side = pos.sideToMove;
+    const uint64_t occupied = ~pos.pieceBits[Empty];
+    const uint64_t notOwn = ~sidePieces(pos, side);
+    forEachSquare(generatingPieces(pos, side), [&](int32_t s) {
+        w.from = s;
+        switch (pos.board[s] & 7) {
+        case King: kingMoves(w); break;
+        case Queen:
+            rayMoves(w, diagonalAttacks(s, occupied) & notOwn, 0, 4);
+            rayMoves(w, orthogonalAttacks(s, occupied) & notOwn, 4, 8);
+            break;
+        case Knight: stepMoves(w, KnightTargets); break;
+        case Bishop: rayMoves(w, diagonalAttacks(s, occupied) & notOwn, 0, 4); break;
+        case Rook: rayMoves(w, orthogonalAttacks(s, occupied) & notOwn, 4, 8); break;
+        default: pawnMoves(w); break;
+        }
+    });
+}
+
+// One piece's moves, for the routines of GeneratorTable: the piece on GenSquare.
+template <typename Generate>
+inline void generatePiece(Searcher& searcher, Generate generate) {
+    ListWriter<true> w(searcher);
+    w.from = searcher.GenSquare;
+    generate(w);
+    w.finish(searcher);
+}
+
+inline uint64_t notOwnSquares(const Position& pos) { return ~sidePieces(pos, pos.sideToMove); }
+
+// Captures of the king or knight on from, in the order of its steps: hit holds the enemy pieces it
+// reaches.
+inline void stepCaptures(ListWriter<true>& w, const StepTargets& targets, uint64_t hit) {
+    const uint8_t* square = targets.square[w.from];
+    for (int32_t i = 0, n = targets.count[w.from]; i < n; ++i) {
+        const int32_t to = square[i];
+        if (hit & squareBit(to)) w.capture(to, w.pos.board[to]);
+    }
+}
+
+// Captures along each ray of the range, in the generator's order: at most one per ray, the first
+// piece met.
+inline void rayCaptures(ListWriter<true>& w, int32_t firstRay, int32_t lastRay, uint64_t captures) {
     for (int32_t d = firstRay; d < lastRay && captures != 0; ++d) {
-        const uint64_t hit = captures & Attacks.ray[d][searcher.GenSquare];
+        const uint64_t hit = captures & Attacks.ray[d][w.from];
         if (hit != 0) {
             const int32_t t = lowestSquare(hit);
-            appendCapture<true>(searcher, t, searcher.Pos.board[t]);
+            w.capture(t, w.pos.board[t]);
             captures ^= hit;
         }
     }
 }
 
-inline void addStepCaptures(Searcher& searcher, const StepTargets& targets, uint64_t reach, uint64_t enemy) {
-    if ((reach & enemy) == 0) return;
-    const int32_t from = searcher.GenSquare;
-    const uint8_t* square = targets.square[from];
-    for (int32_t i = 0, n = targets.count[from]; i < n; ++i) {
-        const int32_t to = square[i];
-        if (enemy & squareBit(to)) appendCapture<true>(searcher, to, searcher.Pos.board[to]);
-    }
-}
-
-void addPawnTacticalMoves(Searcher& searcher) {
-    const PawnRule& rule = PawnRules[searcher.Pos.sideToMove >> 3];
-    const int32_t from = searcher.GenSquare;
+void pawnTacticalMoves(ListWriter<true>& w) {
+    const PawnRule& rule = PawnRules[w.pos.sideToMove >> 3];
+    const int32_t from = w.from;
     const int32_t file = from >> 3;
     const int32_t rank = from & 7;
     if (rank == rule.lastRank) return;
-    if (rank == rule.promotionRank && searcher.Pos.board[from + rule.forward] == Empty)
-        promotions<true>(searcher, from + rule.forward, 0);
-    if (file > 0) pawnCapture<true>(searcher, rule, from + rule.captureLower, rank);
-    if (file < 7) pawnCapture<true>(searcher, rule, from + rule.captureHigher, rank);
-    pawnEnPassant<true>(searcher, rule, file, rank);
+    const bool promoting = rank == rule.promotionRank;
+    if (promoting && w.pos.board[from + rule.forward] == Empty) w.promotions(from + rule.forward, 0);
+    if (file > 0) pawnCapture(w, from + rule.captureLower, promoting);
+    if (file < 7) pawnCapture(w, from + rule.captureHigher, promoting);
+    pawnEnPassant(w, rule, file, rank);
 }
 
 constexpr uint64_t FileA = 0xFFull;
@@ -271,13 +344,13 @@ inline int32_t bitCount(uint64_t v) {
 }
 
 // The moves genPawnMoves writes for all the side's pawns together.
-template <bool Instruction>
-int32_t countPawnMoves(const Position& pos, Side side, uint64_t empty, uint64_t enemy) {
-    const PawnRule& rule = PawnRules[side >> 3];
+template <bool Instruction, Side side>
+[[gnu::always_inline]] inline int32_t countPawnMoves(const Position& pos, uint64_t empty, uint64_t enemy) {
+    constexpr PawnRule rule = PawnRules[side >> 3];
     const uint64_t pawns = pos.pieceBits[side | Pawn] & ~RankBits(rule.lastRank);
     if (pawns == 0) return 0;
     uint64_t single, twice, lower, higher;
-    if (side == White) {
+    if constexpr (side == White) {
         single = (pawns << 1) & empty;
         twice = ((single & RankBits(2)) << 1) & empty;
         lower = ((pawns & ~FileA) >> 7) & enemy;
@@ -288,10 +361,11 @@ int32_t countPawnMoves(const Position& pos, Side side, uint64_t empty, uint64_t 
         lower = ((pawns & ~FileA) >> 9) & enemy;
         higher = ((pawns & ~FileH) << 7) & enemy;
     }
-    const uint64_t promotionTargets = RankBits(rule.promotionRank + rule.forward);
+    // A double push needs the square it crosses empty, so no single push lands where a double push
+    // does: one count serves both.
+    int32_t count = bitCount<Instruction>(single | twice) + bitCount<Instruction>(lower) + bitCount<Instruction>(higher);
     // A move to the last rank is written four times, once per promotion piece.
-    int32_t count = bitCount<Instruction>(twice) + bitCount<Instruction>(single) + bitCount<Instruction>(lower) +
-                    bitCount<Instruction>(higher);
+    constexpr uint64_t promotionTargets = RankBits(rule.promotionRank + rule.forward);
     if ((single | lower | higher) & promotionTargets)
         count += 3 * (bitCount<Instruction>(single & promotionTargets) + bitCount<Instruction>(lower & promotionTargets) +
                       bitCount<Instruction>(higher & promotionTargets));
@@ -305,90 +379,34 @@ int32_t countPawnMoves(const Position& pos, Side side, uint64_t empty, uint64_t 
     return count;
 }
 
-template <bool Scored>
-inline void step(Searcher& searcher, int32_t delta) {
-    const int32_t to = searcher.GenSquare + delta;
-    if (isOwn(searcher.Pos, searcher.Pos.board[to])) return;
-    appendQuietOrCapture<Scored>(searcher, to);
-}
-
-template <bool Scored>
-inline void ray(Searcher& searcher, int32_t delta, uint8_t mask) {
-    if (EdgeFlags[searcher.GenSquare] & mask) return;
-    int32_t t = searcher.GenSquare;
-    for (;;) {
-        t += delta;
-        const PieceCode target = searcher.Pos.board[t];
-        if (target == Empty) {
-            appendQuiet<Scored>(searcher, t);
-            if (EdgeFlags[t] & mask) return;
-            continue;
-        }
-        if ((target & 8) != searcher.Pos.sideToMove) appendCapture<Scored>(searcher, t, target);
-        return;
-    }
-}
-
-template <bool Scored>
-inline void kingMoves(Searcher& searcher) {
-    addSteps<Scored>(searcher, KingTargets);
-    const Side side = searcher.Pos.sideToMove;
-    const int32_t colour = side >> 3;
-    if (searcher.GenSquare != (colour == 0 ? 32 : 39)) return;
-    const PieceCode rook = PieceCode(side | Rook);
-    const Side opponent = side ^ 8;
-    tryCastle<Scored>(searcher, CastleRules[colour][0], rook, opponent);
-    tryCastle<Scored>(searcher, CastleRules[colour][1], rook, opponent);
-}
-
-template <bool Scored>
-inline void diagonalMoves(Searcher& searcher) {
-    for (const Step& s : DiagonalSteps) ray<Scored>(searcher, s.delta, s.mask);
-}
-
-template <bool Scored>
-inline void orthogonalMoves(Searcher& searcher) {
-    for (const Step& s : OrthogonalSteps) ray<Scored>(searcher, s.delta, s.mask);
-}
-
-template <bool Scored>
-inline void pawnMoves(Searcher& searcher) {
-    const Position& pos = searcher.Pos;
-    const PawnRule& rule = PawnRules[pos.sideToMove >> 3];
-    const int32_t from = searcher.GenSquare;
-    const int32_t file = from >> 3;
-    const int32_t rank = from & 7;
-    if (rank == rule.lastRank) return;
-
-    const int32_t one = from + rule.forward;
-    if (pos.board[one] == Empty) {
-        if (rank == rule.doublePushRank) {
-            const int32_t two = one + rule.forward;
-            if (pos.board[two] == Empty) appendQuiet<Scored>(searcher, two, FlagDoublePush);
-            appendQuiet<Scored>(searcher, one);
-        } else if (rank == rule.promotionRank) {
-            promotions<Scored>(searcher, one, 0);
-        } else {
-            appendQuiet<Scored>(searcher, one);
-        }
-    }
-
-    if (file > 0) pawnCapture<Scored>(searcher, rule, from + rule.captureLower, rank);
-    if (file < 7) pawnCapture<Scored>(searcher, rule, from + rule.captureHigher, rank);
-    pawnEnPassant<Scored>(searcher, rule, file, rank);
-}
-
 } // namespace
 
-void genKingMoves(Searcher& searcher) { kingMoves<true>(searcher); }
-void genQueenMoves(Searcher& searcher) {
-    diagonalMoves<true>(searcher);
-    orthogonalMoves<true>(searcher);
+void genKingMoves(Searcher& searcher) {
+    generatePiece(searcher, [](ListWriter<true>& w) { kingMoves(w); });
 }
-void genKnightMoves(Searcher& searcher) { addSteps<true>(searcher, KnightTargets); }
-void genBishopMoves(Searcher& searcher) { diagonalMoves<true>(searcher); }
-void genRookMoves(Searcher& searcher) { orthogonalMoves<true>(searcher); }
-void genPawnMoves(Searcher& searcher) { pawnMoves<true>(searcher); }
+void genQueenMoves(Searcher& searcher) {
+    generatePiece(searcher, [](ListWriter<true>& w) {
+        const uint64_t occupied = ~w.pos.pieceBits[Empty];
+        rayMoves(w, diagonalAttacks(w.from, occupied) & notOwnSquares(w.pos), 0, 4);
+        rayMoves(w, orthogonalAttacks(w.from, occupied) & notOwnSquares(w.pos), 4, 8);
+    });
+}
+void genKnightMoves(Searcher& searcher) {
+    generatePiece(searcher, [](ListWriter<true>& w) { stepMoves(w, KnightTargets); });
+}
+void genBishopMoves(Searcher& searcher) {
+    generatePiece(searcher, [](ListWriter<true>& w) {
+        rayMoves(w, diagonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos), 0, 4);
+    });
+}
+void genRookMoves(Searcher& searcher) {
+    generatePiece(searcher, [](ListWriter<true>& w) {
+        rayMoves(w, orthogonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos), 4, 8);
+    });
+}
+void genPawnMoves(Searcher& searcher) {
+    generatePiece(searcher, [](ListWriter<true>& w) { pawnMoves(w); });
+}
 
 void installGenerators() {
     UsePopCountInstruction = processorHasPopCount();
@@ -401,48 +419,32 @@ void installGenerators() {
     GeneratorTable[Pawn] = genPawnMoves;
 }
 
+// The side's pieces in increasing square order, found from their bitboards instead of a scan of all 64
+// squares (codes 7, 8 and 15 have no generator, so leaving them out changes nothing), each handed to
+// its piece type's routine: the same routines as GeneratorTable's, chosen by a switch so that the list's
+// writer stays in registers.
 void generateMoves(Searcher& searcher) {
-    // The side's pieces in increasing square order, found from their bitboards instead of a scan of
-    // all 64 squares; codes 7, 8 and 15 have no generator, so leaving them out changes nothing.
-    prepareList(searcher);
-    forEachSquare(generatingPieces(searcher.Pos, searcher.Pos.sideToMove), [&searcher](int32_t s) {
-        searcher.GenSquare = s;
-        GeneratorTable[searcher.Pos.board[s] & 7](searcher);
-    });
+    ListWriter<true> w(searcher);
+    writeAllMoves(w);
+    w.finish(searcher);
     searcher.GenSquare = 64;
 }
 
 void generatePerftMoves(Searcher& searcher) {
-    prepareList(searcher);
-    forEachSquare(generatingPieces(searcher.Pos, searcher.Pos.sideToMove), [&searcher](int32_t s) {
-        searcher.GenSquare = s;
-        switch (searcher.Pos.board[s] & 7) {
-        case King: kingMoves<false>(searcher); break;
-        case Queen:
-            diagonalMoves<false>(searcher);
-            orthogonalMoves<false>(searcher);
-            break;
-        case Knight: addSteps<false>(searcher, KnightTargets); break;
-        case Bishop: diagonalMoves<false>(searcher); break;
-        case Rook: orthogonalMoves<false>(searcher); break;
-        default: pawnMoves<false>(searcher); break;
-        }
-    });
+    ListWriter<false> w(searcher);
+    writeAllMoves(w);
+    w.finish(searcher);
     searcher.GenSquare = 64;
 }
 
 namespace {
 
-template <bool Instruction>
-int32_t countMovesWith(const Position& pos) {
-    const Side side = pos.sideToMove;
+// The moves generateMoves would write for the side, on the position as it stands: castling rights and
+// en-passant file as they are, whichever side is to move.
+template <bool Instruction, Side side>
+[[gnu::always_inline]] inline int32_t countSideMoves(const Position& pos, uint64_t occupied, uint64_t notOwn) {
     const uint64_t* bits = pos.pieceBits;
-    const uint64_t empty = bits[Empty];
-    const uint64_t occupied = ~empty;
-    const uint64_t notOwn = ~sidePieces(pos, side);
-    const uint64_t enemy = occupied & notOwn;
-
-    int32_t count = countPawnMoves<Instruction>(pos, side, empty, enemy);
+    int32_t count = countPawnMoves<Instruction, side>(pos, ~occupied, occupied & notOwn);
     forEachSquare(bits[side | Knight], [&](int32_t s) { count += bitCount<Instruction>(Attacks.knight[s] & notOwn); });
     forEachSquare(bits[side | Bishop] | bits[side | Queen],
                   [&](int32_t s) { count += bitCount<Instruction>(diagonalAttacks(s, occupied) & notOwn); });
@@ -454,43 +456,70 @@ int32_t countMovesWith(const Position& pos) {
     return count;
 }
 
+template <bool Instruction>
+MoveCounts countBothWith(const Position& pos) {
+    const uint64_t occupied = ~pos.pieceBits[Empty];
+    const uint64_t white = sidePieces(pos, White);
+    const int32_t whiteMoves = countSideMoves<Instruction, White>(pos, occupied, ~white);
+    const int32_t blackMoves = countSideMoves<Instruction, Black>(pos, occupied, ~(occupied & ~white));
+    return pos.sideToMove == White ? MoveCounts{whiteMoves, blackMoves} : MoveCounts{blackMoves, whiteMoves};
+}
+
 } // namespace
 
 // Only x86 has the instruction form; elsewhere (ARM) the portable count is the one compiled.
 #if defined(__i386__) || defined(__x86_64__)
-int32_t countMoves(const Position& pos) {
-    return UsePopCountInstruction ? countMovesWith<true>(pos) : countMovesWith<false>(pos);
+MoveCounts countMovesBothSides(const Position& pos) {
+    return UsePopCountInstruction ? countBothWith<true>(pos) : countBothWith<false>(pos);
 }
 #else
-int32_t countMoves(const Position& pos) { return countMovesWith<false>(pos); }
+MoveCounts countMovesBothSides(const Position& pos) { return countBothWith<false>(pos); }
 #endif
 
+int32_t countMoves(const Position& pos) { return countMovesBothSides(pos).own; }
+
 void generateTacticalMoves(Searcher& searcher) {
-    prepareList(searcher);
+    ListWriter<true> w(searcher);
     const Position& pos = searcher.Pos;
     const Side side = pos.sideToMove;
+    const uint64_t* bits = pos.pieceBits + side;
     const uint64_t occupied = ~pos.pieceBits[Empty];
     const uint64_t enemy = occupied & ~sidePieces(pos, side);
-    // Only the pawns that may have a tactical move: next to their last rank, able to capture, or on the
+    // Most pieces have nothing to capture: the pieces that have are found kind by kind first, with the
+    // enemy pieces each reaches, so that the list is written by visiting those alone.
+    uint64_t reached[64];
+    uint64_t capturers = 0;
+    const auto note = [&](uint64_t pieces, auto reachOf) {
+        forEachSquare(pieces, [&](int32_t s) {
+            const uint64_t hit = reachOf(s) & enemy;
+            reached[s] = hit;
+            if (hit != 0) capturers |= squareBit(s);
+        });
+    };
+    note(bits[King], [](int32_t s) { return Attacks.king[s]; });
+    note(bits[Knight], [](int32_t s) { return Attacks.knight[s]; });
+    note(bits[Bishop], [occupied](int32_t s) { return diagonalAttacks(s, occupied); });
+    note(bits[Rook], [occupied](int32_t s) { return orthogonalAttacks(s, occupied); });
+    note(bits[Queen], [occupied](int32_t s) { return diagonalAttacks(s, occupied) | orthogonalAttacks(s, occupied); });
+    // The pawns that may have a tactical move: next to their last rank, able to capture, or on the
     // en-passant rank.
     const PawnRule& rule = PawnRules[side >> 3];
     uint64_t pawnCandidates = side == White ? (enemy << 7) | (enemy >> 9) : (enemy << 9) | (enemy >> 7);
     pawnCandidates |= RankBits(rule.promotionRank);
     if (pos.epFile >= 0) pawnCandidates |= RankBits(rule.enPassantRank);
-    const uint64_t pawns = pos.pieceBits[side | Pawn];
-    const uint64_t pieces = (generatingPieces(pos, side) & ~pawns) | (pawns & pawnCandidates);
-    forEachSquare(pieces, [&](int32_t s) {
-        searcher.GenSquare = s;
+    capturers |= bits[Pawn] & pawnCandidates;
+
+    forEachSquare(capturers, [&](int32_t s) {
+        w.from = s;
         switch (pos.board[s] & 7) {
-        case King: addStepCaptures(searcher, KingTargets, Attacks.king[s], enemy); break;
-        case Queen:
-            addRayCaptures(searcher, 0, 8, (diagonalAttacks(s, occupied) | orthogonalAttacks(s, occupied)) & enemy);
-            break;
-        case Knight: addStepCaptures(searcher, KnightTargets, Attacks.knight[s], enemy); break;
-        case Bishop: addRayCaptures(searcher, 0, 4, diagonalAttacks(s, occupied) & enemy); break;
-        case Rook: addRayCaptures(searcher, 4, 8, orthogonalAttacks(s, occupied) & enemy); break;
-        default: addPawnTacticalMoves(searcher); break;
+        case King: stepCaptures(w, KingTargets, reached[s]); break;
+        case Knight: stepCaptures(w, KnightTargets, reached[s]); break;
+        case Queen: rayCaptures(w, 0, 8, reached[s]); break;
+        case Bishop: rayCaptures(w, 0, 4, reached[s]); break;
+        case Rook: rayCaptures(w, 4, 8, reached[s]); break;
+        default: pawnTacticalMoves(w); break;
         }
     });
+    w.finish(searcher);
     searcher.GenSquare = 64;
 }

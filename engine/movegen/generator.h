@@ -24,6 +24,13 @@ extern bool UsePopCountInstruction;
 
 // The number of entries generateMoves would write for the side to move on an empty stack.
 int32_t countMoves(const Position& pos);
+// The same for the side to move (own) and for the other side on the same position with only the side
+// to move flipped (other), as the evaluation's mobility counts it.
+struct MoveCounts {
+    int32_t own;
+    int32_t other;
+};
+MoveCounts countMovesBothSides(const Position& pos);
 // Writes only the entries of generateMoves' list that capture, promote or take en passant, in the same
 // order and with the same scores; the caller makes sure the whole list would have fitted the stack.
 void generateTacticalMoves(Searcher& searcher);

@@ -30,9 +30,9 @@ inline bool deadlinePassed(const Searcher& searcher) {
     return elapsedSinceSearchStart(searcher) > searcher.searchTimeLimit;
 }
 
-// On entry to a node: its line is empty, and the selective depth covers its ply.
-inline void enterNodeObservation(Searcher& searcher) {
-    const int32_t ply = searcher.Pos.ply;
+// On entry to a node at the ply: it is counted, its line is empty, and the selective depth covers it.
+inline void enterNode(Searcher& searcher, int32_t ply) {
+    searcher.SearchNodes += 1;
     searcher.PvLength[ply] = ply;
     if (ply > searcher.SelectiveDepth) searcher.SelectiveDepth = ply;
 }
@@ -73,14 +73,22 @@ struct LoopEnd {
 constexpr int32_t OrderedListLimit = 128;
 
 // The unsearched entries that pass the flag filter, by descending score, equal scores in list order:
-// the order in which selectNext would pick them. Returns how many there are.
+// the order in which selectNext would pick them. Returns how many there are. Most entries score 0 (a
+// quiet move without history or killer): those keep their list order between the positive scores and
+// the negative ones, and only the others are sorted, by insertion.
 inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
     int32_t scores[OrderedListLimit];
-    int32_t n = 0;
+    int16_t zeros[OrderedListLimit];
+    int32_t sorted = 0, positive = 0, zero = 0;
     for (int32_t i = base; i < end; ++i) {
         const Move& entry = stack[i];
         if (entry.score <= SearchedMark || (requiredFlags != 0 && (entry.flags & requiredFlags) == 0)) continue;
-        int32_t j = n++;
+        if (entry.score == 0) {
+            zeros[zero++] = int16_t(i);
+            continue;
+        }
+        positive += entry.score > 0;
+        int32_t j = sorted++;
         for (; j > 0 && scores[j - 1] < entry.score; --j) {
             scores[j] = scores[j - 1];
             order[j] = order[j - 1];
@@ -88,17 +96,31 @@ inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint
         scores[j] = entry.score;
         order[j] = int16_t(i);
     }
-    return n;
+    for (int32_t k = sorted - 1; k >= positive; --k) order[k + zero] = order[k];
+    for (int32_t k = 0; k < zero; ++k) order[positive + k] = zeros[k];
+    return sorted + zero;
+}
+
+// The child of a move that left its own king attacked: counted and observed like every node, it
+// scores a win for its side to move without being made.
+inline int32_t refutedChild(Searcher& searcher, int32_t childPly) {
+    enterNode(searcher, childPly);
+    return MateValue - childPly;
 }
 
 // The move loop both nodes share: select, mark, make, search the child, unmake, until a cutoff, a stop
 // or the end of the list. best and alpha are the node's own and are raised in place. The first move is
 // selected by a scan, as most nodes that cut off do so there; the rest follow one ordering of the list.
+// Each move's legality is settled here, before the child is entered: judged without making the move
+// where the searcher allows it, else by the attack test once it is made.
 template <typename SearchChild>
-inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, int32_t& best,
-                           int32_t& alpha, int32_t beta, SearchChild searchChild) {
+inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, uint64_t checkers,
+                           int32_t& best, int32_t& alpha, int32_t beta, SearchChild searchChild) {
     Move* stack = searcher.MoveStack;
     Position& pos = searcher.Pos;
+    const bool judge = searcher.JudgeBeforeMaking;
+    KingGuard guard{};
+    if (judge) guard = kingGuard(pos, checkers);
     int16_t order[OrderedListLimit];
     int32_t ordered = -1; // entries in order, -1 while selecting by scan
     int32_t next = 0;
@@ -118,9 +140,16 @@ inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_
         Move& entry = stack[i];
         entry.score = SearchedMark;
         pos.plies[pos.ply].moveIndex = i;
-        makeMoveInline(pos, entry);
-        const int32_t v = searchChild();
-        unmakeMoveInline(pos, entry);
+        const Verdict verdict = judge ? judgeMove(pos, guard, entry) : Verdict::Unknown;
+        int32_t v;
+        if (verdict == Verdict::Illegal) {
+            v = -refutedChild(searcher, pos.ply + 1);
+        } else {
+            makeMoveInline(pos, entry);
+            if (verdict == Verdict::Unknown && enemyKingAttacked(pos)) v = -refutedChild(searcher, pos.ply);
+            else v = searchChild();
+            unmakeMoveInline(pos, entry);
+        }
         if (v > best) {
             best = v;
             if (v >= beta) return {i, false};
@@ -166,11 +195,33 @@ void recordCutoff(Searcher& searcher, const Move& move) {
     killers[0] = move;
 }
 
-int32_t alphaBeta(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth) {
+namespace {
+
+int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth);
+int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta);
+
+// A node entered by a move known to leave its king safe.
+inline int32_t alphaBetaChild(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth) {
+    enterNode(searcher, searcher.Pos.ply);
+    return alphaBetaNode(searcher, alpha, beta, depth);
+}
+
+inline int32_t quiesceChild(Searcher& searcher, int32_t alpha, int32_t beta) {
+    enterNode(searcher, searcher.Pos.ply);
+    return quiesceNode(searcher, alpha, beta);
+}
+
+// Moves may be judged before they are made below a legal position with one king of each colour and a
+// quick check test that agrees with the full one here. Every node below is then entered by a legal move
+// from a legal position, and its check is found exactly from the king's square with checkersOf.
+bool canJudgeBeforeMaking(const Position& pos, bool checked) {
+    const int32_t ownKing = pos.sideToMove == White ? pos.whiteKing : pos.blackKing;
+    return pos.pieceCount[King] == 1 && pos.pieceCount[Black | King] == 1 &&
+           checked == (isSquareAttacked(pos, ownKing, pos.sideToMove ^ 8) != 0);
+}
+
+int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth) {
     Position& pos = searcher.Pos;
-    searcher.SearchNodes += 1;
-    enterNodeObservation(searcher);
-    if (enemyKingAttacked(pos)) return MateValue - pos.ply;
     if (isRepetition(searcher)) return 0;
 
     const int32_t base = searcher.MoveCount;
@@ -185,8 +236,11 @@ int32_t alphaBeta(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth
         return result;
     }
 
-    const LoopEnd loop = searchMoves(searcher, base, end, 0, best, alpha, beta, [&] {
-        return depth > 1 ? -alphaBeta(searcher, -beta, -alpha, depth - 1) : -quiesce(searcher, -beta, -alpha);
+    // The check is needed before the loop only to judge moves, else only when no move was legal.
+    const bool judge = searcher.JudgeBeforeMaking;
+    const uint64_t checkers = judge ? checkersOf(pos) : 0;
+    const LoopEnd loop = searchMoves(searcher, base, end, 0, checkers, best, alpha, beta, [&] {
+        return depth > 1 ? -alphaBetaChild(searcher, -beta, -alpha, depth - 1) : -quiesceChild(searcher, -beta, -alpha);
     });
     if (!loop.stopped) {
         if (deadlinePassed(searcher)) requestStop(searcher);
@@ -195,45 +249,45 @@ int32_t alphaBeta(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth
 
     searcher.MoveCount = base;
     if (stopRequested(searcher)) return 0;
-    if (best == mated) return inCheck(searcher) ? best : 0;
+    if (best == mated) return (judge ? checkers != 0 : inCheck(searcher)) ? best : 0;
     return best;
 }
 
-int32_t quiesce(Searcher& searcher, int32_t alpha, int32_t beta) {
+int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     Position& pos = searcher.Pos;
-    searcher.SearchNodes += 1;
-    enterNodeObservation(searcher);
-    if (enemyKingAttacked(pos)) return MateValue - pos.ply;
-    const bool checked = inCheck(searcher);
+    const uint64_t checkers = searcher.JudgeBeforeMaking ? checkersOf(pos) : 0;
+    const bool checked = searcher.JudgeBeforeMaking ? checkers != 0 : inCheck(searcher);
 
     // Outside check only the tactical entries are searched: when the whole list fits the stack, only
     // those are written, once the evaluation has not cut off, and the stack is taken up to where the
     // whole list would have ended. listEnd < 0 while they are not written yet.
     const int32_t base = searcher.MoveCount;
     int32_t listEnd = -1;
+    int32_t best = pos.ply - (MateValue - 1);
     if (checked) {
         generateMoves(searcher);
         listEnd = searcher.MoveCount;
     } else {
-        const int32_t total = countMoves(pos);
-        if (total <= MoveStackSize - base) {
-            searcher.MoveCount = base + total;
+        // Both sides' moves are counted at once, for the room on the stack and for the mobility term.
+        const MoveCounts counts = countMovesBothSides(pos);
+        const int32_t room = MoveStackSize - base;
+        if (counts.own <= room) {
+            searcher.MoveCount = base + counts.own;
+            const int32_t opponentRoom = room - counts.own;
+            best = evaluateWithCounts(searcher, counts.own, counts.other < opponentRoom ? counts.other : opponentRoom);
         } else {
             generateMoves(searcher);
             listEnd = searcher.MoveCount;
+            best = evaluate(searcher, base);
         }
     }
-    int32_t best = pos.ply - (MateValue - 1);
 
-    if (!checked) {
-        best = evaluate(searcher, base);
-        if (best > alpha) {
-            if (best >= beta) {
-                searcher.MoveCount = base;
-                return stopRequested(searcher) ? 0 : best;
-            }
-            alpha = best;
+    if (!checked && best > alpha) {
+        if (best >= beta) {
+            searcher.MoveCount = base;
+            return stopRequested(searcher) ? 0 : best;
         }
+        alpha = best;
     }
 
     if (pos.ply <= MaxSearchPly) {
@@ -244,8 +298,8 @@ int32_t quiesce(Searcher& searcher, int32_t alpha, int32_t beta) {
             listEnd = searcher.MoveCount;
             searcher.MoveCount = end;
         }
-        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, best, alpha, beta,
-                                         [&] { return -quiesce(searcher, -beta, -alpha); });
+        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, checkers, best, alpha,
+                                         beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
         if (!loop.stopped) {
             if (deadlinePassed(searcher)) requestStop(searcher);
             else if (checked && loop.cutoff >= 0) recordCutoff(searcher, searcher.MoveStack[loop.cutoff]);
@@ -254,4 +308,20 @@ int32_t quiesce(Searcher& searcher, int32_t alpha, int32_t beta) {
 
     searcher.MoveCount = base;
     return stopRequested(searcher) ? 0 : best;
+}
+
+} // namespace
+
+int32_t alphaBeta(Searcher& searcher, int32_t alpha, int32_t beta, int32_t depth) {
+    enterNode(searcher, searcher.Pos.ply);
+    if (enemyKingAttacked(searcher.Pos)) return MateValue - searcher.Pos.ply;
+    searcher.JudgeBeforeMaking = canJudgeBeforeMaking(searcher.Pos, inCheck(searcher));
+    return alphaBetaNode(searcher, alpha, beta, depth);
+}
+
+int32_t quiesce(Searcher& searcher, int32_t alpha, int32_t beta) {
+    enterNode(searcher, searcher.Pos.ply);
+    if (enemyKingAttacked(searcher.Pos)) return MateValue - searcher.Pos.ply;
+    searcher.JudgeBeforeMaking = canJudgeBeforeMaking(searcher.Pos, inCheck(searcher));
+    return quiesceNode(searcher, alpha, beta);
 }

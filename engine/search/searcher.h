@@ -27,13 +27,12 @@ struct Searcher {
     // The ply-1 killer pair as it stood after each root position was last searched.
     Move RootKillers[2][RootKillerSlots];
 
-    // The generator's working state: the from-square of the piece being generated (64 between lists),
-    // the killers of the ply being generated as packed keys, and whether the list may reach the
-    // stack's end.
+    // The from-square of the piece the routines of GeneratorTable generate (64 between lists).
     int32_t GenSquare;
-    uint32_t KillerKey0;
-    uint32_t KillerKey1;
-    bool StackMayFill;
+
+    // Whether the nodes judge each move's legality before making it (movegen/attacks.h, KingGuard): set
+    // where a search below the root begins, for the board it begins on.
+    bool JudgeBeforeMaking;
 
     // The pawn terms of the pawn structures seen lately.
     PawnEntry PawnCache[PawnCacheSize];
