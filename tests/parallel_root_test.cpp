@@ -26,13 +26,18 @@ struct Valued {
     bool operator==(const Valued&) const = default;
 };
 
-// Keeps what a search tells: every best-move report, and its outcome.
+// Keeps what a search tells: every best-move report, every ranking of the root moves, and its outcome.
 class Recorder : public core::SearchListener {
 public:
     void iterationStarted(const core::SearchStats&) override {}
     void currentMove(const core::SearchStats&, const chess::Move&, int, int) override {}
     void bestMove(const core::SearchStats&, const core::RootReport& best) override { reports.push_back(best); }
-    void ranking(const core::SearchStats&, const std::vector<core::RootReport>&) override {}
+    void ranking(const core::SearchStats&, const std::vector<core::RootReport>& ranked) override {
+        std::string text;
+        for (const core::RootReport& root : ranked)
+            text += chess::moveToUci(root.move) + " " + std::to_string(root.value) + "@" + std::to_string(root.depth) + " ";
+        rankings.push_back(text);
+    }
     void remark(const std::string&) override {}
     void searchFinished(const core::SearchOutcome& result) override {
         {
@@ -48,6 +53,7 @@ public:
     }
 
     std::vector<core::RootReport> reports;
+    std::vector<std::string> rankings;
     std::optional<core::SearchOutcome> outcome;
 
 private:
@@ -60,6 +66,7 @@ protected:
     struct Result {
         core::SearchOutcome outcome;
         std::vector<core::RootReport> reports;
+        std::vector<std::string> rankings; // "move value@depth ..." at each iteration's end
         std::map<std::string, Valued> values; // every root move searched, by its UCI text
     };
 
@@ -80,7 +87,7 @@ protected:
             std::this_thread::sleep_for(*stopAfter);
             core.requestStop(true);
         }
-        Result result{recorder.wait(), recorder.reports, {}};
+        Result result{recorder.wait(), recorder.reports, recorder.rankings, {}};
         core.makeWay();
         core.setListener(nullptr);
         for (const core::RootReport& root : result.outcome.roots)
@@ -162,6 +169,9 @@ TEST_F(ParallelRoot, EveryThreadCountGivesTheSameValuesBestMoveAndReports) {
             ASSERT_TRUE(many.outcome.move);
             EXPECT_EQ(chess::moveToUci(*many.outcome.move), chess::moveToUci(*one.outcome.move));
             EXPECT_EQ(reportsFromDepthThree(many.reports), reportsFromDepthThree(one.reports));
+            // Each iteration's ranking holds that iteration's values alone, even when searchers have
+            // gone ahead into the next.
+            EXPECT_EQ(many.rankings, one.rankings);
         }
     }
 }

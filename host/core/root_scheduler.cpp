@@ -36,8 +36,12 @@ void RootScheduler::begin(std::vector<RootEvent>& events) {
 }
 
 RootEvent RootScheduler::event(RootEvent::Kind kind, int move, int number) const {
-    RootEvent happened{kind, depth_, move, number, {}, selectiveDepth_};
+    RootEvent happened{kind, depth_, move, number, {}, selectiveDepth_, {}, 0};
     if (kind == RootEvent::Kind::BestMove) happened.root = states_[size_t(move)];
+    if (kind == RootEvent::Kind::IterationEnded) {
+        happened.roots = roots();
+        happened.version = version_;
+    }
     return happened;
 }
 

@@ -55,6 +55,11 @@ struct RootEvent {
     int number = 0;
     RootState root;
     int selectiveDepth = 0; // the iteration's so far
+    // IterationEnded: every root move in list order as the iteration left it, and the count of values
+    // entered then. Searchers that went ahead may enter the next iteration's values before the front end
+    // reads the event, so it reads these and not the scheduler's current state.
+    std::vector<RootState> roots;
+    uint64_t version = 0;
 };
 
 class RootScheduler {

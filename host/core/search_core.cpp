@@ -581,7 +581,7 @@ void SearchCore::handleEvents(Search& search, const std::vector<RootEvent>& even
             break;
         }
         case RootEvent::Kind::IterationEnded:
-            if (search.limits.multiPv > 1) reportRanking(search);
+            if (search.limits.multiPv > 1) reportRanking(search, event.roots, event.version);
             if (nodeLog_) {
                 // Every root move's nodes and value at this depth, in the engine's order of the moves.
                 std::string text = "root moves at depth ";
@@ -589,7 +589,9 @@ void SearchCore::handleEvents(Search& search, const std::vector<RootEvent>& even
                 text += ':';
                 const std::vector<uint64_t>& nodes = scheduler.nodesAt(event.depth);
                 for (size_t m = 0; m < nodes.size(); ++m) {
-                    const RootReport& root = scheduler.state(int(m));
+                    const chess::Move& move = scheduler.move(int(m));
+                    const RootReport& root = *std::find_if(event.roots.begin(), event.roots.end(),
+                                                           [&](const RootReport& r) { return sameMove(r.move, move); });
                     text += ' ';
                     text += chess::moveToUci(root.move);
                     text += ' ';
@@ -707,12 +709,12 @@ SearchStats SearchCore::stats(const Search& search) const {
     return stats;
 }
 
-void SearchCore::reportRanking(Search& search) {
-    const std::vector<RootReport> ranked = rankRootMoves(
-        search.scheduler->roots(), search.reported ? std::optional<chess::Move>(search.best) : std::nullopt);
+void SearchCore::reportRanking(Search& search, const std::vector<RootReport>& roots, uint64_t version) {
+    const std::vector<RootReport> ranked =
+        rankRootMoves(roots, search.reported ? std::optional<chess::Move>(search.best) : std::nullopt);
     const size_t shown = std::min(ranked.size(), size_t(search.limits.multiPv));
     listener_->ranking(stats(search), {ranked.begin(), ranked.begin() + long(shown)});
-    search.rankedVersion = search.scheduler->version();
+    search.rankedVersion = version;
 }
 
 void SearchCore::sendStopLocked(Search& search) {

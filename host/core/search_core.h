@@ -287,7 +287,7 @@ private:
     void stopUnwantedLocked(Search& search);
     SearchStats stats(const Search& search) const;
     // Under the state mutex.
-    void reportRanking(Search& search);
+    void reportRanking(Search& search, const std::vector<RootReport>& roots, uint64_t version);
     SearchOutcome outcomeOf(Search& search, const std::vector<RootReport>& roots, bool early);
     bool mustHold(const Search& search) const;
     void sendStopLocked(Search& search);
