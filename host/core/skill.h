@@ -20,7 +20,7 @@ struct RootState;
 using RootReport = RootState;
 
 constexpr int MinSkillLevel = 1;
-constexpr int MaxSkillLevel = 17; // the full engine
+constexpr int MaxSkillLevel = 16; // the full engine
 
 struct SkillSettings {
     int depthCap = 0;      // 0: no cap
