@@ -353,7 +353,7 @@ std::vector<Script> scripts() {
         // Which strength played shows in each search's last line: depth 3 for the full engine, depth 1 for
         // level 1.
         {"playing strength: Skill Level, UCI_LimitStrength and UCI_Elo",
-         {send("setoption name UCI_Elo value 0"), expect("^info string UCI_Elo: 0 is not from * to *; using *$"),
+         {send("setoption name UCI_Elo value -9999"), expect("^info string UCI_Elo: -9999 is not from * to *; using *$"),
           send("position startpos moves e2e4"), send("go depth 3"), expect("^info depth 3 seldepth * nodes "),
           send("setoption name UCI_LimitStrength value true"), send("go depth 3"),
           expect("^info depth 1 seldepth * nodes "), send("setoption name UCI_Elo value 99999"),
