@@ -49,9 +49,9 @@ start=$(( played / 2 + 1 ))
 
 args=()
 for side in first second; do
-  spec=$([[ $side == first ]] && player "$first" || player "$second")
+  described=$([[ $side == first ]] && player "$first" || player "$second")
   args+=(-engine)
-  while read -r word; do args+=("$word"); done < <(sed 's/ option\./\noption./g; s/^name=\([^ ]*\) cmd=\([^ ]*\) tc=\([^ ]*\)/name=\1\ncmd=\2\ntc=\3/' <<<"$spec")
+  while read -r word; do args+=("$word"); done < <(sed 's/ option\./\noption./g; s/^name=\([^ ]*\) cmd=\([^ ]*\) tc=\([^ ]*\)/name=\1\ncmd=\2\ntc=\3/' <<<"$described")
 done
 nice -n 10 "$fastchess" "${args[@]}" -each proto=uci \
   -openings file="$openings" format=epd order=sequential start="$start" \
