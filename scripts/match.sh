@@ -8,9 +8,9 @@
 #   scripts/match.sh [GAMES] [TIME] [INCREMENT_SECONDS] [OPPONENT] [MODE]
 #     TIME: minutes, or minutes:seconds (0:10 is ten seconds); default: 4 games, 1 minute + 1 s.
 #     OPPONENT: stockfish (at skill level 0, the default), one of Debian's xboard engines: fairymax,
-#     hoichess, sjeng, phalanx; or korvane:LEVEL, korvane-uci itself at that Skill Level (1 to 10).
+#     hoichess, sjeng, phalanx; or korvane:LEVEL, korvane-uci itself at that Skill Level (1 to 16).
 #     MODE: polyglot (the default: xboard -fUCI) or native (xboard starts korvane-uci as an xboard engine).
-#   KORVANE_LEVEL=L plays korvane-uci at Skill Level L (10, the full engine, by default);
+#   KORVANE_LEVEL=L plays korvane-uci at Skill Level L (16, the full engine, by default);
 #   KORVANE_BIN=DIR plays the korvane-uci in DIR instead of building this checkout;
 #   MATCH_OUT=DIR keeps the games, logs and summary in DIR instead of build/match/.
 set -euo pipefail
@@ -56,7 +56,7 @@ wrap() {
   chmod +x "$out/$1"
 }
 wrap korvane-uci
-level=${KORVANE_LEVEL:-10}
+level=${KORVANE_LEVEL:-16}
 first=(-fcp "$out/korvane-uci" -fd "$out" "${protocol[@]}" -fn "Korvane level $level" -firstOptions "Skill Level=$level")
 
 case "$opponent" in

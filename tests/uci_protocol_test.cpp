@@ -230,21 +230,86 @@ TEST(SkillLevel, ChoosesAmongTheNearBestMovesOfTheDeepestIteration) {
     const std::vector<RootReport> roots = {root(13, 50, 3), root(14, 40, 3), root(15, -300, 3), root(11, 200, 2)};
     std::mt19937 random(7);
     EXPECT_FALSE(core::chooseSkillMove(roots, core::MaxSkillLevel, random));
-    std::map<size_t, int> picks;
-    for (int i = 0; i < 2000; ++i)
-        if (const std::optional<size_t> pick = core::chooseSkillMove(roots, 4, random)) ++picks[*pick];
-        else ++picks[0];
-    // Level 4: 120 centipawns; the move 350 worse and the one from the shallower iteration never come.
-    EXPECT_EQ(picks.size(), 2u);
-    EXPECT_GT(picks[0], picks[1]);
-    EXPECT_GT(picks[1], 0);
+    // Every limited level whose margin takes in the move 10 worse and not the one 350 worse: the move from
+    // the shallower iteration never comes, however good its value.
+    for (int level = core::MinSkillLevel; level < core::MaxSkillLevel; ++level) {
+        const int32_t margin = core::skillSettings(level).marginCp;
+        if (margin < 10 || margin >= 350) continue;
+        std::map<size_t, int> picks;
+        for (int i = 0; i < 2000; ++i) ++picks[core::chooseSkillMove(roots, level, random).value_or(0)];
+        EXPECT_EQ(picks.size(), 2u) << level;
+        EXPECT_GT(picks[0], picks[1]) << level;
+        EXPECT_GT(picks[1], 0) << level;
+    }
+}
+
+// The levels are points on one curve: a higher level searches at least as deep and as many nodes as the
+// one below, picks among no wider a margin, and is rated higher; only the full engine has no limit.
+TEST(SkillLevel, EachLevelSearchesNoLessAndChoosesNoWiderThanTheOneBelow) {
+    // A limit of 0 is none: the most there is.
+    const auto atLeast = [](uint64_t higher, uint64_t lower) { return higher == 0 || (lower != 0 && higher >= lower); };
     for (int level = core::MinSkillLevel; level < core::MaxSkillLevel; ++level) {
         const core::SkillSettings settings = core::skillSettings(level);
         const core::SkillSettings next = core::skillSettings(level + 1);
-        EXPECT_TRUE(settings.depthCap > 0 && settings.marginCp > 0) << level;
-        EXPECT_TRUE(next.depthCap == 0 || (next.depthCap >= settings.depthCap && next.marginCp < settings.marginCp))
-            << level;
+        EXPECT_TRUE((settings.depthCap > 0 || settings.nodes > 0) && settings.marginCp > 0) << level;
+        // Node budgets begin above the levels capped at one move deep: a budget is spent only once depth
+        // 1 has given a move (for the weakest budget, almost always after the whole of depth 1).
+        const bool budgetAfterDepthOne = settings.depthCap == 1 && settings.nodes == 0 && next.nodes > 0;
+        EXPECT_TRUE(atLeast(uint64_t(next.depthCap), uint64_t(settings.depthCap))) << level;
+        EXPECT_TRUE(budgetAfterDepthOne || atLeast(next.nodes, settings.nodes)) << level;
+        EXPECT_LE(next.marginCp, settings.marginCp) << level;
+        EXPECT_LT(settings.rating, next.rating) << level;
     }
+    const core::SkillSettings full = core::skillSettings(core::MaxSkillLevel);
+    EXPECT_TRUE(full.depthCap == 0 && full.nodes == 0 && full.marginCp == 0);
+    EXPECT_EQ(core::lowestRating(), core::skillSettings(core::MinSkillLevel).rating);
+    EXPECT_EQ(core::highestRating(), full.rating);
+}
+
+// Skill Level, UCI_LimitStrength and UCI_Elo together: a rating limits only with UCI_LimitStrength, lies
+// on the curve between the levels around it, and the weaker of the two limits plays.
+TEST(SkillLevel, StrengthFromTheOptions) {
+    const int Max = core::MaxSkillLevel;
+    const auto rating = [](int level) { return core::skillSettings(level).rating; };
+    const int between = (rating(3) + rating(4)) / 2;
+    const double betweenAt = 3 + double(between - rating(3)) / (rating(4) - rating(3));
+    struct Case {
+        int skillLevel;
+        bool limitStrength;
+        int elo;
+        double strength;
+    };
+    const Case cases[] = {
+        {Max, false, rating(1), Max},                // the rating alone does not limit
+        {Max, true, rating(1), 1},                   // the weakest level's rating
+        {Max, true, rating(1) - 500, 1},             // below the curve: its weakest end
+        {Max, true, core::highestRating(), Max},     // the full engine's rating
+        {Max, true, core::highestRating() + 500, Max},
+        {Max, true, rating(5), 5},
+        {Max, true, between, betweenAt},             // between two levels, in proportion
+        {2, false, core::highestRating(), 2},        // Skill Level limits on its own
+        {2, true, rating(6), 2},                     // the weaker of the two
+        {8, true, rating(6), 6},
+        {0, false, 0, 1},                            // levels out of range are held to the curve
+        {Max + 3, false, 0, Max},
+    };
+    for (const Case& c : cases) {
+        const double strength = core::playingStrength(c.skillLevel, c.limitStrength, c.elo);
+        EXPECT_NEAR(strength, c.strength, 1e-9) << c.skillLevel << " " << c.limitStrength << " " << c.elo;
+        // A limited strength searches on one thread, whatever Threads says, so that node budgets buy the
+        // same moves everywhere.
+        EXPECT_EQ(core::searchThreads(strength, 4), core::fullStrength(strength) ? 4 : 1);
+    }
+}
+
+// A strength between two levels plays each move at one of them, the nearer the likelier.
+TEST(SkillLevel, AStrengthBetweenTwoLevelsPlaysAtOneOfThem) {
+    std::mt19937 random(11);
+    std::map<int, int> played;
+    for (int i = 0; i < 4000; ++i) ++played[core::levelToPlay(6.25, random)];
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_NEAR(played[7] / 4000.0, 0.25, 0.03);
+    for (const int level : {core::MinSkillLevel, 6, core::MaxSkillLevel}) EXPECT_EQ(core::levelToPlay(level, random), level);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // last first line starts with the bestmove; the ponder move is legal after it; no mate score of 0;
 // isready and stop are answered promptly, and the program exits cleanly.
 #include "host/chess/game_record.h"
+#include "host/core/skill.h"
 #include "support/child_process.h"
 #include "support/session_script.h"
 
@@ -252,6 +253,22 @@ std::string longGame(int plies) {
 
 } // namespace
 
+// The full engine's level, which every level below it is weaker than.
+const std::string Levels = std::to_string(core::MaxSkillLevel);
+
+// A middlegame with captures and threats for both sides, searched by the clock at every level: the
+// referee checks each move is legal and follows the line shown for it, the line of a move searched.
+std::vector<Step> everyLevel() {
+    std::vector<Step> steps = {
+        send("position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8")};
+    for (int level = core::MinSkillLevel; level <= core::MaxSkillLevel; ++level) {
+        steps.push_back(send("setoption name Skill Level value " + std::to_string(level)));
+        steps.push_back(send("go wtime 2000 btime 2000"));
+        steps.push_back(expect("^bestmove ", 5000));
+    }
+    return steps;
+}
+
 std::vector<Script> scripts() {
     return {
         {"handshake",
@@ -261,7 +278,9 @@ std::vector<Script> scripts() {
           expect("^option name MultiPV type spin default 1 min 1 max 256$"),
           expect("^option name Ponder type check default false$"),
           expect("^option name Threads type spin default 1 min 1 max 256$"),
-          expect("^option name Skill Level type spin default 10 min 1 max 10$"), expect("^uciok$"),
+          expect("^option name Skill Level type spin default " + Levels + " min 1 max " + Levels + "$"),
+          expect("^option name UCI_LimitStrength type check default false$"),
+          expect("^option name UCI_Elo type spin default * min * max *$"), expect("^uciok$"),
           send("isready"), expect("^readyok$")}},
         {"search from the start and after moves",
          {send("position startpos"), send("go depth 3"), expect("^bestmove "),
@@ -324,17 +343,37 @@ std::vector<Script> scripts() {
           expect("^bestmove "), send("go nodes 0"), expect("^info string go nodes 0: not a count of nodes"),
           expect("^bestmove "), send("go mate 0 depth 1"), expect("^info string go mate 0: not a number of moves"),
           expect("^bestmove "), send("ponderhit"), expect("^info string ponderhit without a ponder search; ignored$"),
-          send("setoption name Ponder value maybe"), expect("^info string Ponder: 'maybe' is neither true nor false$"),
-          send("setoption name Skill Level value 0"), expect("^info string Skill Level: 0 is not from 1 to 10; using 1$"),
-          send("setoption name Skill Level value weak"),
-          expect("^info string Skill Level: 'weak' is not a number; keeping 1$"),
-          // Level 1 searches one ply deep, whatever the go asks.
-          send("go depth 6"), expect("^info depth 1 seldepth * nodes "), expect("^bestmove "),
+          send("setoption name Ponder value maybe"),
+          expect("^info string Ponder: 'maybe' is neither true nor false; keeping false$"),
           send("setoption name Threads value 0"), expect("^info string Threads: 0 is not from 1 to 256; using 1$"),
           send("setoption name Threads value all"), expect("^info string Threads: 'all' is not a number; keeping 1$"),
           send("setoption name Threads value 1000"),
           expect("^info string Threads: 1000 is not from 1 to 256; using 256$"),
           send("setoption name Threads value 1"), send("isready"), expect("^readyok$")}},
+        // Which strength played shows in each search's last line: depth 3 for the full engine, depth 1 for
+        // level 1.
+        {"playing strength: Skill Level, UCI_LimitStrength and UCI_Elo",
+         {send("setoption name UCI_Elo value -9999"), expect("^info string UCI_Elo: -9999 is not from * to *; using *$"),
+          send("position startpos moves e2e4"), send("go depth 3"), expect("^info depth 3 seldepth * nodes "),
+          send("setoption name UCI_LimitStrength value true"), send("go depth 3"),
+          expect("^info depth 1 seldepth * nodes "), send("setoption name UCI_Elo value 99999"),
+          expect("^info string UCI_Elo: 99999 is not from * to *; using *$"), send("go depth 3"),
+          expect("^info depth 3 seldepth * nodes "),
+          // Skill Level limits as well, with UCI_LimitStrength or without.
+          send("setoption name Skill Level value 1"), send("go depth 3"), expect("^info depth 1 seldepth * nodes "),
+          send("setoption name UCI_LimitStrength value false"), send("go depth 3"),
+          expect("^info depth 1 seldepth * nodes "),
+          send("setoption name Skill Level value 0"), expect("^info string Skill Level: 0 is not from 1 to " + Levels + "; using 1$"),
+          send("setoption name Skill Level value weak"),
+          expect("^info string Skill Level: 'weak' is not a number; keeping 1$"),
+          send("setoption name UCI_LimitStrength value maybe"),
+          expect("^info string UCI_LimitStrength: 'maybe' is neither true nor false; keeping false$"),
+          send("setoption name UCI_Elo value strong"), expect("^info string UCI_Elo: 'strong' is not a number; keeping "),
+          // A limited strength by the clock, on three threads: it searches on one.
+          send("setoption name Threads value 3"), send("setoption name Skill Level value " + std::to_string(core::MaxSkillLevel - 1)),
+          send("go wtime 3000 btime 3000"), expect("^bestmove ", 5000), send("setoption name Skill Level value " + Levels),
+          send("go depth 3"), expect("^info depth 3 seldepth * nodes "), expect("^bestmove ")}},
+        {"every level plays a legal move it searched", everyLevel()},
         {"Threads 3: ranked lines, node and mate limits, a stop and ponder on three threads",
          {send("setoption name Threads value 3"), send("setoption name MultiPV value 3"), send("position startpos"),
           send("go depth 4"), expect("^info depth 4 seldepth * multipv 1 score cp * pv "),

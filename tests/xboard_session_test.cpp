@@ -3,6 +3,7 @@
 // pv` with a legal line, analysis never moves and its status lines count nodes, ping is answered
 // promptly, and the program exits cleanly.
 #include "host/chess/game_record.h"
+#include "host/core/skill.h"
 #include "support/child_process.h"
 #include "support/session_script.h"
 
@@ -266,13 +267,18 @@ const std::vector<std::string> NoErrors = {"^Error", "^Illegal move"};
 
 } // namespace
 
+// The full engine's level.
+const std::string Levels = std::to_string(core::MaxSkillLevel);
+
 std::vector<Script> scripts() {
     return {
         {"handshake and quiet commands",
          {send("protover 2"),
           expect("^feature myname=\"Korvane 1.0.0\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 "
                  "analyze=1 name=1 smp=1$"),
-          expect("^feature option=\"Skill Level -spin 10 1 10\"$"), expect("^feature done=1$"), send("accepted setboard"), send("rejected foo"), send("easy"), send("hard"),
+          expect("^feature option=\"Skill Level -spin " + Levels + " 1 " + Levels + "\"$"),
+          expect("^feature option=\"UCI_LimitStrength -check 0\"$"), expect("^feature option=\"UCI_Elo -spin * * *\"$"),
+          expect("^feature done=1$"), send("accepted setboard"), send("rejected foo"), send("easy"), send("hard"),
           send("random"), send("computer"), send("name Some Opponent"), send("post"), send("nopost"),
           send("ping 1"), expect("^pong 1$")},
          NoErrors},
@@ -284,6 +290,21 @@ std::vector<Script> scripts() {
          NoErrors},
         {"a game at skill level 1", gameAsWhite({send("option Skill Level=1"), send("new"), send("level 0 0:10 0.1")}),
          NoErrors},
+        // With post, a search to depth 3 shows lines of plies 1 to 3; level 1 stops at ply 1.
+        {"a rating limits only with UCI_LimitStrength",
+         {send("new"), send("force"), send("sd 3"), send("post"), send("option UCI_Elo=-9999"),
+          expect("^Error (UCI_Elo is a number from * to *; using *): option UCI_Elo=-9999$"), send("go"),
+          expect("^3 * * * *"), expect("^move "), send("force"), send("option UCI_LimitStrength=1"),
+          send("option UCI_Elo=99999"), expect("^Error (UCI_Elo is a number from * to *; using *): option UCI_Elo=99999$"),
+          send("go"), expect("^3 * * * *"), expect("^move "), send("option UCI_LimitStrength=2"),
+          expect("^Error (UCI_LimitStrength is 0 or 1): option UCI_LimitStrength=2$"), send("option UCI_Elo=strong"),
+          expect("^Error (UCI_Elo is a number from * to *): option UCI_Elo=strong$")}},
+        {"the weakest rating, and Skill Level with UCI_LimitStrength or without",
+         {send("new"), send("force"), send("sd 3"), send("post"), send("option UCI_LimitStrength=1"),
+          send("option UCI_Elo=-9999"), send("go"), expect("^1 * * * *"), expect("^move "), send("force"),
+          send("option UCI_Elo=99999"), send("option Skill Level=1"), send("go"), expect("^move "), send("force"),
+          send("option UCI_LimitStrength=0"), send("go"), expect("^move ")},
+         {"^2 ", "^3 ", "^Illegal move"}},
         {"a game on three cores", gameAsWhite({send("cores 3"), send("new"), send("level 0 0:10 0.1")}), NoErrors},
         // Each in a fresh program, before any move has cost anything: 200 ms in reserve, a thirtieth of
         // the rest and 3/4 of the increment less the 10 ms overhead; four times that, at most a tenth of
@@ -342,7 +363,7 @@ std::vector<Script> scripts() {
         {"bad input",
          {send("xyzzy"), expect("^Error (unknown command): xyzzy$"), send("option Hash=16"),
           expect("^Error (unknown option): option Hash=16$"), send("option Skill Level=0"),
-          expect("^Error (Skill Level is a number from 1 to 10): option Skill Level=0$"), send("cores 0"),
+          expect("^Error (Skill Level is a number from 1 to " + Levels + "): option Skill Level=0$"), send("cores 0"),
           expect("^Error (cores is a number from 1 to 256; using 1): cores 0$"), send("cores 999"),
           expect("^Error (cores is a number from 1 to 256; using 256): cores 999$"), send("cores all"),
           expect("^Error (expected one whole number): cores all$"), send("cores 1"), send("level 0 x 0"),

@@ -67,6 +67,8 @@ struct SearchCore::Search {
     std::vector<chess::Move> legal;
     chess::GameRecord record;
     SearchLimits limits;
+    // The level this search plays at (skill.h).
+    int level = MaxSkillLevel;
     // The move the last search expected to answer here, if the opponent played the reply it expected.
     std::optional<chess::Move> expected;
     // The go, and the start of the time plan: the go, or the ponderhit.
@@ -199,12 +201,16 @@ void SearchCore::resetEngine() {
 void SearchCore::startSearch(const chess::Game& game, const SearchLimits& limits) {
     auto search = std::make_unique<Search>(game.current, chess::GameRecord(game), limits);
     core::SearchPlan& plan = search->limits.plan;
-    // A level below the full engine searches no deeper than its cap.
-    const SkillSettings skill = skillSettings(limits.skillLevel);
+    // A level below the full engine searches no deeper than its cap and no more than its node budget
+    // (or the protocol's limits, where they are tighter).
+    search->level = levelToPlay(limits.strength, random_);
+    const SkillSettings skill = skillSettings(search->level);
     if (skill.depthCap > 0 && (plan.timeMode != 2 || plan.fixedDepth > skill.depthCap)) {
         plan.timeMode = 2;
         plan.fixedDepth = int16_t(skill.depthCap);
     }
+    if (skill.nodes > 0 && (!search->limits.nodes || *search->limits.nodes > skill.nodes))
+        search->limits.nodes = skill.nodes;
     search->record.setTimeMode(plan.timeMode);
     search->record.setRemainingSeconds(plan.remainingSeconds);
     search->record.setIncrementSeconds(plan.incrementSeconds);
@@ -675,7 +681,7 @@ SearchOutcome SearchCore::outcomeOf(Search& search, const std::vector<RootReport
     }
     outcome.roots = rankRootMoves(roots, outcome.move);
     if (!early) {
-        if (const std::optional<size_t> pick = chooseSkillMove(outcome.roots, search.limits.skillLevel, random_)) {
+        if (const std::optional<size_t> pick = chooseSkillMove(outcome.roots, search.level, random_)) {
             std::rotate(outcome.roots.begin(), outcome.roots.begin() + long(*pick),
                         outcome.roots.begin() + long(*pick) + 1);
             outcome.showLine = *pick != 0;

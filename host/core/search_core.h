@@ -8,6 +8,7 @@
 #include "host/chess/board.h"
 #include "host/chess/game_record.h"
 #include "host/core/root_scheduler.h"
+#include "host/core/skill.h"
 #include "host/core/text.h"
 #include "host/core/time_plan.h"
 
@@ -63,7 +64,7 @@ struct SearchLimits {
     std::optional<int64_t> mateMoves;     // stop once a mate in this many moves or fewer is found
     std::vector<chess::Move> searchMoves; // the root moves searched; empty: all
     bool ponder = false;                  // no time rule until ponderHit, no move until then or a stop
-    int skillLevel = 10;                  // below 10: a capped depth and a choice among near-best moves
+    Strength strength = MaxSkillLevel;    // below the full engine: a level's search and choice (skill.h)
 };
 
 struct SearchOutcome {

@@ -87,6 +87,9 @@ void Session::handleUci() {
     line("option name Threads type spin default 1 min 1 max " + std::to_string(core::MaxThreads));
     line("option name Skill Level type spin default " + std::to_string(core::MaxSkillLevel) + " min " +
          std::to_string(core::MinSkillLevel) + " max " + std::to_string(core::MaxSkillLevel));
+    line("option name UCI_LimitStrength type check default false");
+    line("option name UCI_Elo type spin default " + std::to_string(core::highestRating()) + " min " +
+         std::to_string(core::lowestRating()) + " max " + std::to_string(core::highestRating()));
     line("uciok");
 }
 
@@ -112,12 +115,14 @@ void Session::handleSetOption(const std::vector<std::string>& tokens, size_t at)
         setSpin("MultiPV", value, 1, MaxMultiPv, multiPv_);
     } else if (name == "skill level") {
         setSpin("Skill Level", value, core::MinSkillLevel, core::MaxSkillLevel, skillLevel_);
+    } else if (name == "uci_limitstrength") {
+        setCheck("UCI_LimitStrength", value, limitStrength_);
+    } else if (name == "uci_elo") {
+        setSpin("UCI_Elo", value, core::lowestRating(), core::highestRating(), elo_);
     } else if (name == "threads") {
         setSpin("Threads", value, 1, core::MaxThreads, threads_);
     } else if (name == "ponder") {
-        if (core::lowercase(value) == "true") ponderOption_ = true;
-        else if (core::lowercase(value) == "false") ponderOption_ = false;
-        else info("Ponder: '" + value + "' is neither true nor false");
+        setCheck("Ponder", value, ponderOption_);
     } else {
         info("unknown option '" + core::joinTokens(tokens, at + 1, valueIndex) + "' ignored");
     }
@@ -134,6 +139,12 @@ void Session::setSpin(const std::string& option, const std::string& value, int l
     } else {
         setting = int(*number);
     }
+}
+
+void Session::setCheck(const std::string& option, const std::string& value, bool& setting) {
+    if (core::lowercase(value) == "true") setting = true;
+    else if (core::lowercase(value) == "false") setting = false;
+    else info(option + ": '" + value + "' is neither true nor false; keeping " + (setting ? "true" : "false"));
 }
 
 void Session::handlePosition(const std::vector<std::string>& tokens, size_t at) {
@@ -214,8 +225,8 @@ void Session::handleGo(const std::vector<std::string>& tokens, size_t at) {
     if (go.nodes) limits.nodes = uint64_t(*go.nodes);
     limits.mateMoves = go.mate;
     limits.ponder = go.ponder;
-    limits.skillLevel = skillLevel_;
-    core_.setThreads(threads_);
+    limits.strength = core::playingStrength(skillLevel_, limitStrength_, elo_);
+    core_.setThreads(core::searchThreads(limits.strength, threads_));
     core_.startSearch(game_, limits);
 }
 

@@ -52,6 +52,8 @@ private:
     // A spin option's new value: a number outside least..most is held at the nearer end, anything
     // else keeps the setting; both are reported.
     void setSpin(const std::string& option, const std::string& value, int least, int most, int& setting);
+    // A check option's new value: true or false, in any case; anything else keeps the setting, reported.
+    void setCheck(const std::string& option, const std::string& value, bool& setting);
     void handlePosition(const std::vector<std::string>& tokens, size_t at);
     void handleGo(const std::vector<std::string>& tokens, size_t at);
     void newGame();
@@ -64,6 +66,8 @@ private:
     int multiPv_ = 1;
     bool ponderOption_ = false;
     int skillLevel_ = core::MaxSkillLevel;
+    bool limitStrength_ = false;
+    int elo_ = core::highestRating();
     int threads_ = 1;
     core::ClockHistory clockHistory_;
     int64_t incrementSeen_ = 0;

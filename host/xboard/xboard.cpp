@@ -94,6 +94,8 @@ private:
     std::optional<int64_t> moveTimeMs_;
     std::optional<int64_t> depth_;
     int skillLevel_ = core::MaxSkillLevel;
+    bool limitStrength_ = false;
+    int elo_ = core::highestRating();
     int cores_ = 1;
     std::optional<int64_t> clockMs_, otherClockMs_;
     // The clock xboard sent before each move and the time the move took; set and read by the command
@@ -123,6 +125,9 @@ bool XboardSession::handleLine(const std::string& line) {
                   "\" setboard=1 usermove=1 ping=1 time=1 colors=0 sigint=0 sigterm=0 reuse=1 analyze=1 name=1 smp=1");
         out_.line("feature option=\"Skill Level -spin " + std::to_string(core::MaxSkillLevel) + " " +
                   std::to_string(core::MinSkillLevel) + " " + std::to_string(core::MaxSkillLevel) + "\"");
+        out_.line("feature option=\"UCI_LimitStrength -check 0\"");
+        out_.line("feature option=\"UCI_Elo -spin " + std::to_string(core::highestRating()) + " " +
+                  std::to_string(core::lowestRating()) + " " + std::to_string(core::highestRating()) + "\"");
         out_.line("feature done=1");
     } else if (command == "ping") {
         // Answered at once, also while thinking: the commands before it have all been carried out.
@@ -233,18 +238,32 @@ void XboardSession::setCores(const std::vector<std::string>& tokens, const std::
               command);
 }
 
-// option NAME=VALUE, for the options announced with feature option.
+// option NAME=VALUE, for the options announced with feature option. A bad value keeps the setting; a
+// rating out of range is held at the nearer end.
 void XboardSession::setOption(const std::string& assignment, const std::string& command) {
     const size_t equals = assignment.find('=');
     const std::string name = assignment.substr(0, equals);
-    if (name != "Skill Level") return error("unknown option", command);
-    const std::optional<int64_t> level =
+    const std::optional<int64_t> parsed =
         equals == std::string::npos ? std::nullopt : xboard::parseInteger(assignment.substr(equals + 1));
-    if (!level || *level < core::MinSkillLevel || *level > core::MaxSkillLevel)
-        return error("Skill Level is a number from " + std::to_string(core::MinSkillLevel) + " to " +
-                         std::to_string(core::MaxSkillLevel),
-                     command);
-    skillLevel_ = int(*level);
+    const bool number = parsed.has_value();
+    const int64_t value = parsed.value_or(0);
+    const auto range = [](int least, int most) { return std::to_string(least) + " to " + std::to_string(most); };
+    if (name == "Skill Level") {
+        if (!number || value < core::MinSkillLevel || value > core::MaxSkillLevel)
+            return error("Skill Level is a number from " + range(core::MinSkillLevel, core::MaxSkillLevel), command);
+        skillLevel_ = int(value);
+    } else if (name == "UCI_LimitStrength") {
+        if (!number || (value != 0 && value != 1)) return error("UCI_LimitStrength is 0 or 1", command);
+        limitStrength_ = value == 1;
+    } else if (name == "UCI_Elo") {
+        const int least = core::lowestRating(), most = core::highestRating();
+        if (!number) return error("UCI_Elo is a number from " + range(least, most), command);
+        elo_ = int(std::clamp<int64_t>(value, least, most));
+        if (elo_ != value)
+            error("UCI_Elo is a number from " + range(least, most) + "; using " + std::to_string(elo_), command);
+    } else {
+        error("unknown option", command);
+    }
 }
 
 void XboardSession::userMove(const std::string& text) {
@@ -334,9 +353,9 @@ void XboardSession::start(const core::SearchPlan& plan, Kind kind) {
     }
     core::SearchLimits limits;
     limits.plan = plan;
-    // Analysis shows the full engine's view; a game is played at the chosen level.
-    if (kind == Kind::Think) limits.skillLevel = skillLevel_;
-    core_.setThreads(cores_);
+    // Analysis shows the full engine's view; a game is played at the chosen strength.
+    if (kind == Kind::Think) limits.strength = core::playingStrength(skillLevel_, limitStrength_, elo_);
+    core_.setThreads(core::searchThreads(limits.strength, cores_));
     core_.startSearch(game_, limits);
 }
 
