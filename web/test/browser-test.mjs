@@ -189,13 +189,14 @@ try {
   if (!await pageCall(page, 'over')) {
     await waitFor(page, 'the player to move', () => window.korvanePage.playerToMove());
     const game = await pageCall(page, 'history');
-    const clocksBefore = await pageCall(page, 'clocks');
     await page.click('#analyse');
     await waitFor(page, 'a line of the analysis', () => document.querySelectorAll('#lines li').length >= 1, 60000);
+    const clocksBefore = await pageCall(page, 'clocks');
     const first = await page.$eval('#lines li:first-child .pv-move', (move) => { move.click(); return move.dataset.moves; });
     await waitFor(page, 'the analysis move played', (n) => window.korvanePage.history().length === n, 5000, game.length + 1);
     await pause(1000);
-    check(JSON.stringify(await pageCall(page, 'clocks')) === JSON.stringify(clocksBefore), 'the clocks ran during the analysis');
+    const clocksAfter = await pageCall(page, 'clocks');
+    check(JSON.stringify(clocksAfter) === JSON.stringify(clocksBefore), `the clocks ran during the analysis: ${JSON.stringify(clocksBefore)}, then ${JSON.stringify(clocksAfter)}`);
     await page.click('#resume');
     await waitFor(page, 'the game again', () => window.korvanePage.mode() === 'game' && window.korvanePage.playerToMove(), 10000);
     const back = await pageCall(page, 'history');
@@ -419,7 +420,7 @@ try {
   await phone.close();
   console.log(`screenshots in ${shots}: analysis.png ranked.png refused.png review.png web.png phone.png`);
 } catch (error) {
-  if (!faults.length) fault(String(error && error.stack || error));
+  if (!error?.reported) fault(String(error?.stack || error));
 } finally {
   await chromium.close();
   server.close();

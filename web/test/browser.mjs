@@ -64,7 +64,7 @@ export async function openPage(browser, viewport, fault) {
 }
 
 // Waits until test(...args) holds on the page; on a timeout, calls fault with what the page's status
-// line says, saves failure.png in shotDir and throws.
+// line says, saves failure.png in shotDir and throws an error marked as reported.
 export async function waitFor(page, what, test, { ms = 30000, fault, shotDir }, ...args) {
   const deadline = Date.now() + ms;
   try {
@@ -81,6 +81,6 @@ export async function waitFor(page, what, test, { ms = 30000, fault, shotDir }, 
     const status = await page.evaluate(() => document.getElementById('status').textContent).catch(() => '?');
     fault(`timed out after ${ms} ms waiting for ${what} (the page says: ${status})`);
     if (shotDir) await page.screenshot({ path: join(shotDir, 'failure.png') }).catch(() => {});
-    throw new Error(what);
+    throw Object.assign(new Error(what), { reported: true });
   }
 }
