@@ -159,7 +159,7 @@ function renderMoveNote() {
   const before = line.fen(ply);
   const label = numbered(before, [move.san])[0] + (verdict.mark || '');
   const value = verdict.white ? scoreText(verdict.white) : move.san.endsWith('#') ? 'mate' : '';
-  const depth = verdict.depth ? ` (depth ${verdict.depth})` : '';
+  const depth = verdict.depth ? ` (depth ${verdict.depth}${verdict.shallow ? ', too shallow to judge the move' : ''})` : '';
   const mark = markOf(verdict.mark);
   if (!mark) {
     const words = [{ best: 'best', only: 'the only move' }[verdict.kind], value && `${value}${depth}`].filter(Boolean);
@@ -329,9 +329,10 @@ function checkGameEnd() {
   return Boolean(state.over);
 }
 
-// The review's verdicts and Korvane's scores past `ply` moves no longer belong to the line.
+// The review's verdicts, a PGN's notes and Korvane's scores past `ply` moves no longer belong to the line.
 function dropAfter(ply) {
   state.verdicts.length = Math.min(state.verdicts.length, ply);
+  state.notes.length = Math.min(state.notes.length, ply);
   state.scores.length = Math.min(state.scores.length, ply + 1);
 }
 

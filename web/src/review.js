@@ -43,16 +43,21 @@ export function markFor(best, played) {
   return mark;
 }
 
+// The least depth of an iteration a move is marked from: below it Korvane's values swing too much.
+export const MARK_DEPTH = 4;
+
 // A move's verdict from a finished block of its position (every move at one depth, from the mover's
 // view); null when the block lacks the move. kind: 'best' when no move is better, 'only' when it is
-// the best and every other move would be a mistake or worse.
+// the best and every other move would be a mistake or worse. A block shallower than MARK_DEPTH (with
+// more than one move) gives the move its value but no mark: `shallow`.
 export function judge(block, playedUci, moverWhite) {
   const played = block.find((line) => line.pv[0] === playedUci);
   if (!played) return null;
   const best = block.reduce((top, line) => (scoreRank(line.score) > scoreRank(top.score) ? line : top));
+  const shallow = block.length > 1 && played.depth < MARK_DEPTH;
   const isBest = scoreRank(played.score) >= scoreRank(best.score);
-  const mark = isBest ? null : markFor(best.score, played.score);
-  const only = isBest && block.length > 1 &&
+  const mark = isBest || shallow ? null : markFor(best.score, played.score);
+  const only = isBest && !shallow && block.length > 1 &&
     block.every((line) => line === played || severity(markFor(played.score, line.score)) >= severity(markOf('?')));
   return {
     depth: played.depth,
@@ -60,14 +65,16 @@ export function judge(block, playedUci, moverWhite) {
     best: { uci: best.pv[0], score: best.score, pv: best.pv },
     drop: Math.max(0, winChance(best.score) - winChance(played.score)),
     mark: mark && mark.mark,
-    kind: only ? 'only' : isBest ? 'best' : null,
+    kind: only ? 'only' : isBest && !shallow ? 'best' : null,
+    shallow,
     white: whiteAfterMove(played.score, moverWhite),
   };
 }
 
 // What each position gets: the search stops at the end of an iteration once `softMs` have passed, or
-// when the next iteration would not end by `hardMs`, the most a position may take. Chosen from
-// measurement (docs/web.md); 'standard' is the default.
+// when the next iteration would not end by `hardMs`, and at `hardMs` at the latest, unless it has not
+// finished an iteration of MARK_DEPTH yet: then it goes on until it has, for twice `hardMs` at most.
+// Chosen from measurement (docs/web.md); 'standard' is the default.
 export const REVIEW_BUDGETS = {
   quick: { softMs: 500, hardMs: 1500 },
   standard: { softMs: 1500, hardMs: 4500 },
@@ -94,23 +101,31 @@ async function searchAllMoves(engine, position, legal, budget, onDepth) {
   const times = [];
   let stopping = false;
   const started = Date.now();
-  const answer = await engine.search({
-    position,
-    go: `movetime ${budget.hardMs}`,
-    options: { MultiPV: legal, Threads: 1, ...skillOption(FULL_STRENGTH) },
-    onInfo: (info) => {
-      const finished = lines.finished;
-      lines.add(info);
-      if (lines.finished === finished) return;
-      times.push(info.time ?? Date.now() - started);
-      onDepth(lines.finished[0].depth);
-      if (!stopping && enoughIterations(times, budget)) {
-        stopping = true;
-        engine.stop();
-      }
-    },
-  });
-  return answer === null ? null : lines.finished;
+  const deepEnough = () => legal === 1 || (lines.finished?.[0].depth ?? 0) >= MARK_DEPTH;
+  const stop = () => {
+    if (stopping) return;
+    stopping = true;
+    engine.stop();
+  };
+  const timer = setTimeout(() => { if (deepEnough()) stop(); }, budget.hardMs);
+  try {
+    const answer = await engine.search({
+      position,
+      go: `movetime ${2 * budget.hardMs}`,
+      options: { MultiPV: legal, Threads: 1, ...skillOption(FULL_STRENGTH) },
+      onInfo: (info) => {
+        const finished = lines.finished;
+        lines.add(info);
+        if (lines.finished === finished) return;
+        times.push(info.time ?? Date.now() - started);
+        onDepth(lines.finished[0].depth);
+        if (deepEnough() && enoughIterations(times, budget)) stop();
+      },
+    });
+    return answer === null ? null : lines.finished;
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 // Reviews the moves of the game from startFen with the engines given (UciClients, or anything with

@@ -108,8 +108,8 @@ export class UciClient {
     if (this.running !== search) return;
     if (search.cancelled || search.refusal) {
       this.running = null;
-      if (search.refusal) search.reject(new EngineRefusal(search.refusal));
-      else search.resolve(null);
+      if (search.cancelled) search.resolve(null);
+      else search.reject(new EngineRefusal(search.refusal));
       this.startWaiting();
       return;
     }

@@ -158,9 +158,10 @@ const REVIEWED = `[Event "Review test"]
 9. Bg5 h6 10. Bxf6 Qxf6 *`;
 const REVIEWED_MOVES = 'e4 e5 Qh5 Nc6 Qxe5+ Nxe5 d4 Ng6 Nf3 Nf6 Bd3 Bc5 O-O O-O Nc3 d6 Bg5 h6 Bxf6 Qxf6';
 const BLUNDER_PLY = 5;
-// A review with the defaults takes at most its most a position (4.5 s) for each of the 20 positions on
-// one engine worker, whatever the machine's load, and the page's own work besides.
-const REVIEW_BOUND_MS = 20 * 4500 + 45000;
+// A review with the defaults takes at most 9 s a position (4.5 s, twice that for a position that has
+// not reached the depth a mark needs) for each of the 20 positions on one engine worker, whatever the
+// machine's load, and the page's own work besides.
+const REVIEW_BOUND_MS = 20 * 9000 + 45000;
 
 try {
   const page = await openPage({ width: 1100, height: 900 });

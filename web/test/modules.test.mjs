@@ -150,6 +150,8 @@ test('judge marks a move by the drop in winning chances, with mates, from either
     assert.equal(judge(block, 'played', white).mark, mark, what);
   }
   assert.equal(judge([{ depth: 1, score: score('0'), pv: ['a'] }], 'other', true), null, 'a move the block lacks');
+  const shallow = judge([{ depth: 3, score: score('+0.30'), pv: ['best'] }, { depth: 3, score: score('-3.00'), pv: ['played'] }], 'played', true);
+  assert.deepEqual([shallow.mark, shallow.shallow], [null, true], 'a piece given away, judged at depth 3');
 });
 
 test('judge says "best" and "the only move"', () => {
