@@ -34,7 +34,8 @@ function* tokens(text) {
     if (/\s/.test(c)) { advance(i + 1); continue; }
     if (c === ';' || (c === '%' && i === lineStart)) {
       // A comment or an escaped line, to the end of the line.
-      const end = text.indexOf('\n', i) < 0 ? text.length : text.indexOf('\n', i);
+      const newline = text.indexOf('\n', i);
+      const end = newline < 0 ? text.length : newline;
       if (c === ';') yield { type: 'comment', text: text.slice(i + 1, end).trim(), ...at };
       advance(end);
       continue;

@@ -30,7 +30,11 @@ const faults = [];
 const fault = (text) => { faults.push(text); console.log(`FAULT: ${text}`); };
 const check = (ok, text) => { if (!ok) fault(text); };
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const shot = (name) => join(shots, name);
+// A screenshot of the page from its top.
+async function snap(page, name) {
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: join(shots, name) });
+}
 const chromium = await launch();
 const browser = chromium.browser;
 
@@ -227,7 +231,7 @@ try {
   const bar = await page.$eval('#evalbar', (e) => e.dataset.score);
   console.log(`evaluation bar: ${bar}`);
   check(/^([+-]?\d+\.\d\d|#-?\d+)$/.test(bar), `the evaluation bar shows '${bar}'`);
-  await page.screenshot({ path: shot('analysis.png') });
+  await snap(page, 'analysis.png');
   // The second move of the first line: both of its moves are played, and the analysis follows.
   const before = (await pageCall(page, 'history')).length;
   const clicked = await page.$eval('#lines li:first-child .pv-move:nth-of-type(2)', (move) => {
@@ -252,7 +256,7 @@ try {
   await waitFor(page, `all ${legalCount} moves ranked`, (n) => document.querySelectorAll('#ranked tbody tr').length === n, 60000, legalCount);
   check((await pageCall(page, 'sent')).includes(`setoption name MultiPV value ${legalCount}`), 'MultiPV was not set to the number of legal moves');
   await checkResponsive(page, 'the ranking of every move');
-  await page.screenshot({ path: shot('ranked.png') });
+  await snap(page, 'ranked.png');
   const ranked = await page.$$eval('#ranked tbody tr', (rows) => rows.map((r) => r.textContent));
   console.log(`ranked: ${ranked.length} of ${legalCount} legal moves; first ${ranked[0]}; last ${ranked.at(-1)}`);
   await stopAnalysis(page);
@@ -269,8 +273,7 @@ try {
     check(said.includes(words), `the set-up ${fen} was not refused with '${words}': ${said}`);
     check(await pageCall(page, 'fen') === kept && await pageCall(page, 'boardFen') === kept.split(' ')[0], `the set-up ${fen} changed the board`);
     if (fen.startsWith('k7')) {
-      await page.evaluate(() => window.scrollTo(0, 0));
-      await page.screenshot({ path: shot('refused.png') });
+      await snap(page, 'refused.png');
     }
   }
 
@@ -339,8 +342,7 @@ try {
   const note = await text(page, '#move-note');
   console.log(`note on the blunder: ${note}`);
   check(note.includes('Blunder') && note.includes('Better:'), 'the blunder does not show the better move');
-  await page.evaluate(() => window.scrollTo(0, 0));
-  await page.screenshot({ path: shot('review.png') });
+  await snap(page, 'review.png');
   await page.click('#copy-pgn');
   const reviewed = await page.$eval('#export', (area) => area.value);
   console.log(reviewed);
@@ -392,7 +394,7 @@ try {
   await page.click('#new-white');
   await playAgainstKorvane(page, ['d2d4', 'c2c4', 'b1c3', 'g1f3']);
   check((await pageCall(page, 'sent')).includes('setoption name Skill Level value 1'), 'the level was not sent as Skill Level');
-  await page.screenshot({ path: shot('web.png') });
+  await snap(page, 'web.png');
   await page.close();
 
   // ---- A phone: 390 x 844, a move by touch, nothing wider than the screen ----
@@ -417,7 +419,7 @@ try {
   check(layout.scroll <= layout.width, `the phone page scrolls sideways (${layout.scroll} > ${layout.width})`);
   check(layout.board >= layout.width - 60, `the board does not fill the phone's width (${layout.board} of ${layout.width})`);
   check(!layout.outside.length, `controls out of the phone's screen: ${layout.outside.join(', ')}`);
-  await phone.screenshot({ path: shot('phone.png') });
+  await snap(phone, 'phone.png');
   await phone.close();
   console.log(`screenshots in ${shots}: analysis.png ranked.png refused.png review.png web.png phone.png`);
 } catch (error) {
