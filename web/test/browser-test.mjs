@@ -30,10 +30,12 @@ const faults = [];
 const fault = (text) => { faults.push(text); console.log(`FAULT: ${text}`); };
 const check = (ok, text) => { if (!ok) fault(text); };
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-// A screenshot of the page from its top.
-async function snap(page, name) {
+// A screenshot of the page from its top (or the whole page), once the board has finished moving its
+// pieces.
+async function snap(page, name, fullPage = false) {
+  await pause(600);
   await page.evaluate(() => window.scrollTo(0, 0));
-  await page.screenshot({ path: join(shots, name) });
+  await page.screenshot({ path: join(shots, name), fullPage });
 }
 const chromium = await launch();
 const browser = chromium.browser;
@@ -273,7 +275,7 @@ try {
     check(said.includes(words), `the set-up ${fen} was not refused with '${words}': ${said}`);
     check(await pageCall(page, 'fen') === kept && await pageCall(page, 'boardFen') === kept.split(' ')[0], `the set-up ${fen} changed the board`);
     if (fen.startsWith('k7')) {
-      await snap(page, 'refused.png');
+      await snap(page, 'refused.png', true);
     }
   }
 
@@ -342,7 +344,7 @@ try {
   const note = await text(page, '#move-note');
   console.log(`note on the blunder: ${note}`);
   check(note.includes('Blunder') && note.includes('Better:'), 'the blunder does not show the better move');
-  await snap(page, 'review.png');
+  await snap(page, 'review.png', true);
   await page.click('#copy-pgn');
   const reviewed = await page.$eval('#export', (area) => area.value);
   console.log(reviewed);
