@@ -4,8 +4,9 @@
 // and prints per game: the review's time, its marks, those Stockfish gives a mark too (and the same
 // mark), and the moves that lose 300 centipawns or more by Stockfish's values (a mate counting beyond
 // any centipawn value) that the review left unmarked.
+// --cache keeps Stockfish's values between runs; --dump writes both engines' values of every move.
 //   node marks-vs-stockfish.mjs [--workers N] [--budget quick|standard|deep] [--depth D]
-//        [--stockfish PATH] [--engine-dir SITE/engine] [--cache FILE] GAME.pgn...
+//        [--stockfish PATH] [--engine-dir SITE/engine] [--cache FILE] [--dump FILE] GAME.pgn...
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
