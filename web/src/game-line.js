@@ -64,6 +64,17 @@ export class GameLine {
     this.cursor = Math.min(this.cursor, ply);
   }
 
+  // The move number of the move that makes `ply` + 1 moves (12 for both 12. Nf3 and 12... Nc6).
+  moveNumber(ply) {
+    const [, turn, , , , fullmove] = this.startFen.split(' ');
+    return (Number(fullmove) || 1) + Math.floor((ply + (turn === 'b' ? 1 : 0)) / 2);
+  }
+
+  // How many moves the game has, as players count them: a move is White's and Black's.
+  get fullMoves() {
+    return this.moves.length ? this.moveNumber(this.moves.length - 1) - this.moveNumber(0) + 1 : 0;
+  }
+
   ucis(ply = this.cursor) {
     return this.moves.slice(0, ply).map((m) => m.uci);
   }

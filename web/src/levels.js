@@ -1,12 +1,53 @@
-// Korvane's playing levels: 1 (weakest) to 10 (the full engine), sent as the engine's Skill Level
-// option. Analysis and review always use the full engine.
-export const FULL_STRENGTH = 10;
+// Korvane's playing levels, each with its approximate rating. This table is the one place that holds
+// the level numbers and their ratings: the page lists the levels from it, picks a level by rating from
+// it, and sends the level as the engine's Skill Level option. The highest level is the full engine,
+// which analysis and review always use.
+// The ratings are provisional, evenly spaced, until the levels are measured against rated opponents.
+export const LEVELS = [
+  { level: 1, rating: 500 },
+  { level: 2, rating: 700 },
+  { level: 3, rating: 900 },
+  { level: 4, rating: 1100 },
+  { level: 5, rating: 1300 },
+  { level: 6, rating: 1500 },
+  { level: 7, rating: 1700 },
+  { level: 8, rating: 1900 },
+  { level: 9, rating: 2100 },
+  { level: 10, rating: 2300 },
+];
 
+export const FULL_STRENGTH = Math.max(...LEVELS.map((entry) => entry.level));
+
+export const levelEntry = (level) => LEVELS.find((entry) => entry.level === level) || null;
+
+export const levelLabel = (level) => {
+  const entry = levelEntry(level);
+  return entry ? `Level ${entry.level}, about ${entry.rating}` : `Level ${level}`;
+};
+
+// The level whose rating is nearest to `rating` (the weaker of two as near).
+export function nearestLevel(rating) {
+  let nearest = null;
+  for (const entry of [...LEVELS].sort((a, b) => a.rating - b.rating)) {
+    if (!nearest || Math.abs(entry.rating - rating) < Math.abs(nearest.rating - rating)) nearest = entry;
+  }
+  return nearest.level;
+}
+
+// A level kept from an earlier visit, or the nearest one the table still has.
+export function knownLevel(level) {
+  const number = Number(level);
+  if (!Number.isFinite(number)) return FULL_STRENGTH;
+  if (levelEntry(number)) return number;
+  return LEVELS.reduce((best, entry) => (Math.abs(entry.level - number) < Math.abs(best.level - number) ? entry : best)).level;
+}
+
+// The levels as the options of a select, weakest first.
 export function fillLevels(select, chosen = FULL_STRENGTH) {
   select.innerHTML = '';
-  for (let level = 1; level <= FULL_STRENGTH; ++level) {
-    const option = new Option(level === FULL_STRENGTH ? `${level} (full)` : String(level), String(level));
-    option.selected = level === chosen;
+  for (const entry of [...LEVELS].sort((a, b) => a.rating - b.rating)) {
+    const option = new Option(`${levelLabel(entry.level)}${entry.level === FULL_STRENGTH ? ' (full strength)' : ''}`, String(entry.level));
+    option.selected = entry.level === chosen;
     select.append(option);
   }
 }

@@ -1,23 +1,29 @@
 // The page: play Korvane at a level, analyse with it, rank every move, review a game. GameLine keeps
 // the game (chess.js for rules, SAN and FEN), cm-chessboard shows it and takes the moves, the engine
-// runs in a Web Worker.
+// runs in a Web Worker (and a review adds more of them).
 import { Chessboard, COLOR, INPUT_EVENT_TYPE } from 'cm-chessboard/src/Chessboard.js';
 import { Arrows } from 'cm-chessboard/src/extensions/arrows/Arrows.js';
 import { Markers, MARKER_TYPE } from 'cm-chessboard/src/extensions/markers/Markers.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from 'cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
+import { readNote, writeNote } from './annotations.js';
 import { drawChart } from './chart.js';
+import { readFen } from './fen.js';
 import { GameLine, START_FEN, uciMove } from './game-line.js';
-import { FULL_STRENGTH, fillLevels, skillOption } from './levels.js';
+import { FULL_STRENGTH, fillLevels, knownLevel, levelLabel, nearestLevel, skillOption } from './levels.js';
 import { numbered, sanLine, sanOf } from './notation.js';
 import { showArrows, showEvalBar } from './overlays.js';
 import { readPgn, writePgn } from './pgn.js';
-import { MARKS, markOf, reviewGame } from './review.js';
-import { evalText, forWhite, scoreText } from './score.js';
-import { SearchLines } from './search-lines.js';
+import { MARKS, REVIEW_BUDGETS, markOf, reviewGame } from './review.js';
+import { forWhite, scoreText, winChance } from './score.js';
+import { SearchLines, byValue } from './search-lines.js';
 import { loadState, saveState } from './storage.js';
-import { UciClient } from './uci-client.js';
+import { EngineRefusal, UciClient } from './uci-client.js';
 
 const $ = (id) => document.getElementById(id);
+const ENGINE_URL = 'engine/korvane-worker.js';
+// Engine workers: from 1 to the machine's cores, all but one by default.
+const CORES = Math.max(1, navigator.hardwareConcurrency || 1);
+const DEFAULT_WORKERS = Math.max(1, CORES - 1);
 
 const state = {
   mode: 'game', // 'game' against Korvane, or 'analysis' (moves for both sides)
@@ -27,16 +33,22 @@ const state = {
   clock: { w: 0, b: 0 },
   lastTick: 0,
   over: '',
+  workers: DEFAULT_WORKERS,
   scores: [], // scores[ply]: White's view of Korvane's score after its move that made `ply` moves
-  verdicts: [], // verdicts[i]: the review's verdict on move i (from review.js's judge)
+  verdicts: [], // verdicts[i]: the review's verdict on move i (from review.js's judge, or read from a PGN)
+  notes: [], // notes[i]: what a PGN carried with move i beside a verdict: {nags, text}, written back
+  paused: null, // the game against Korvane set aside by an analysis or a review, to go back to
   analysing: false,
   reviewing: false,
   reviewStop: false,
+  reviewSearches: new Map(), // ply -> the depth reached, for the positions under review
+  followReview: true, // the board shows the move under review until the player steps elsewhere
   search: null, // the SearchLines of the search shown, and searchFen, the position it searches
   searchFen: '',
 };
 let line = new GameLine();
-const engine = new UciClient('engine/korvane-worker.js');
+const engine = new UciClient(ENGINE_URL);
+const reviewers = []; // the engine workers a review uses beside `engine`
 let engineReady = false;
 const sentLines = []; // the last lines sent to the engine, for the browser test
 
@@ -91,6 +103,7 @@ function render() {
   $('analyse').disabled = state.analysing || state.reviewing || !engineReady;
   $('review').disabled = state.reviewing || !engineReady || !line.length;
   $('takeback').disabled = state.reviewing;
+  $('resume').hidden = !state.paused;
   save();
 }
 
@@ -113,8 +126,10 @@ function renderMoves() {
     if (verdict?.mark) {
       const mark = markOf(verdict.mark);
       button.append(element('span', `mark ${mark.name.toLowerCase()}`, verdict.mark));
-      button.append(element('small', 'better', ` ${sanOf(line.fen(i), verdict.best.uci)}`));
-      button.title = `${mark.name}: ${sanOf(line.fen(i), verdict.best.uci)} was best`;
+      if (verdict.best) {
+        button.append(element('small', 'better', ` ${sanOf(line.fen(i), verdict.best.uci)}`));
+        button.title = `${mark.name}: ${sanOf(line.fen(i), verdict.best.uci)} was best`;
+      } else button.title = mark.name;
     }
     item.append(button);
     if (!move.white) number += 1;
@@ -143,20 +158,28 @@ function renderMoveNote() {
   const move = line.moves[ply];
   const before = line.fen(ply);
   const label = numbered(before, [move.san])[0] + (verdict.mark || '');
-  const value = verdict.white ? scoreText(verdict.white) : 'mate';
-  if (!verdict.mark) {
-    note.textContent = `${label} ${value} (depth ${verdict.depth})`;
+  const value = verdict.white ? scoreText(verdict.white) : move.san.endsWith('#') ? 'mate' : '';
+  const depth = verdict.depth ? ` (depth ${verdict.depth}${verdict.shallow ? ', too shallow to judge the move' : ''})` : '';
+  const mark = markOf(verdict.mark);
+  if (!mark) {
+    const words = [{ best: 'best', only: 'the only move' }[verdict.kind], value && `${value}${depth}`].filter(Boolean);
+    const others = verdict.kind === 'only' ? ' Every other move was a mistake or worse.' : '';
+    note.textContent = `${label} ${words.join(', ')}.${others}`;
     return;
   }
-  const mark = markOf(verdict.mark);
-  const best = numbered(before, sanLine(before, verdict.best.pv, 6)).join(' ');
-  const bestValue = scoreText(forWhite(verdict.best.score, move.white));
-  note.textContent = `${label} ${mark.name}, ${value}: it loses ${(verdict.loss / 100).toFixed(2)}. Better: ${best} (${bestValue}).`;
+  const percent = (score) => `${Math.round(winChance(score) * 100)}%`;
+  const chances = verdict.best?.score ? ` (winning chances ${percent(verdict.best.score)} → ${percent(verdict.played)})` : '';
+  let better = '';
+  if (verdict.best?.pv) {
+    better = ` Better: ${numbered(before, sanLine(before, verdict.best.pv, 6)).join(' ')} (${scoreText(forWhite(verdict.best.score, move.white))}).`;
+  } else if (verdict.best) better = ` ${sanOf(before, verdict.best.uci)} was best.`;
+  note.textContent = `${label} ${mark.name}${value ? `, ${value}` : ''}${chances}.${better}`;
 }
 
 function chartPoints() {
   if (state.verdicts.some(Boolean)) {
-    return state.verdicts.map((v, i) => v && { ply: i + 1, score: v.white || { kind: 'mate', value: line.moves[i].white ? 1 : -1 }, mark: v.mark })
+    const mates = (i) => line.moves[i].san.endsWith('#') && { kind: 'mate', value: line.moves[i].white ? 1 : -1 };
+    return state.verdicts.map((v, i) => v && (v.white || mates(i)) && { ply: i + 1, score: v.white || mates(i), mark: v.mark })
       .filter(Boolean);
   }
   return state.scores.map((score, ply) => score && { ply, score }).filter(Boolean);
@@ -174,11 +197,11 @@ function renderClocks() {
     const side = white ? 'w' : 'b';
     const clock = $(id);
     const engineSide = state.mode === 'game' && white !== state.playerWhite;
-    const who = engineSide ? ` · Korvane${state.level < FULL_STRENGTH ? ` level ${state.level}` : ''}` : ' · you';
+    const who = engineSide ? ` · Korvane, ${levelLabel(state.level).toLowerCase()}` : ' · you';
     clock.querySelector('.clock-name').textContent = (white ? 'White' : 'Black') + (state.mode === 'game' ? who : '');
     clock.querySelector('.clock-time').textContent = timed ? formatClock(state.clock[side]) : '–';
     clock.dataset.side = side;
-    clock.classList.toggle('running', timed && !state.over && line.end.turn() === side);
+    clock.classList.toggle('running', clocksRun() && line.end.turn() === side);
     clock.classList.toggle('flagged', state.clock[side] <= 0 && timed);
   }
 }
@@ -186,6 +209,9 @@ function renderClocks() {
 function setStatus(text) {
   $('status').textContent = text;
 }
+
+// The clocks of a timed game run from its first move on, until it ends.
+const clocksRun = () => state.mode === 'game' && !state.control.depth && !state.over && line.length > 0;
 
 // The engine's part of the page, redrawn at most every 150 ms while it thinks.
 let engineTimer = 0;
@@ -250,7 +276,7 @@ function lineMoves(fen, pv, max, clickable) {
 let rankedBlock = null;
 function renderRanked(search, fen) {
   const view = $('ranked-view');
-  view.hidden = !$('rank-all').checked || state.mode !== 'analysis';
+  view.hidden = !$('rank-all').checked || state.mode !== 'analysis' || state.reviewing;
   const block = view.hidden ? null : search?.last || null;
   const body = $('ranked').tBodies[0];
   if (block === rankedBlock && body.dataset.fen === fen) return;
@@ -264,7 +290,7 @@ function renderRanked(search, fen) {
   const whiteMoves = whiteToMove(fen);
   const depths = block.map((l) => l.depth);
   $('ranked-depth').textContent = `(depth ${Math.min(...depths)}${Math.max(...depths) > Math.min(...depths) ? `–${Math.max(...depths)}` : ''})`;
-  block.forEach((entry, k) => {
+  byValue(block).forEach((entry, k) => {
     const row = element('tr');
     const first = element('button', 'pv-move', sanOf(fen, entry.pv[0]));
     first.dataset.moves = entry.pv[0];
@@ -303,9 +329,10 @@ function checkGameEnd() {
   return Boolean(state.over);
 }
 
-// The review's verdicts and Korvane's scores past `ply` moves no longer belong to the line.
+// The review's verdicts, a PGN's notes and Korvane's scores past `ply` moves no longer belong to the line.
 function dropAfter(ply) {
   state.verdicts.length = Math.min(state.verdicts.length, ply);
+  state.notes.length = Math.min(state.notes.length, ply);
   state.scores.length = Math.min(state.scores.length, ply + 1);
 }
 
@@ -329,16 +356,37 @@ async function engineMove() {
   const go = state.control.depth
     ? `depth ${state.control.depth}`
     : `wtime ${Math.round(state.clock.w)} btime ${Math.round(state.clock.b)} winc ${state.control.incMs} binc ${state.control.incMs}`;
-  const best = await engine.search({
-    position: line.positionCommand(line.length), go, options: { MultiPV: 1, ...skillOption(state.level) },
-    onInfo: (info) => { search.add(info); scheduleEngine(); },
-  });
+  let best;
+  try {
+    best = await engine.search({
+      position: line.positionCommand(line.length), go, options: { MultiPV: 1, Threads: state.workers, ...skillOption(state.level) },
+      onInfo: (info) => { search.add(info); scheduleEngine(); },
+    });
+  } catch (error) {
+    if (!(error instanceof EngineRefusal)) throw error;
+    // No move can come: the game stops here, clocks and all, with the position on the board.
+    if (line.fen(line.length) === fen) stopGame(`Korvane refused this position (${error.message}); set up another one or start a new game`);
+    return;
+  }
   if (best === null || state.over || state.mode !== 'game' || line.fen(line.length) !== fen) return;
   line.goTo(line.length);
-  const move = play(uciMove(best));
+  let move;
+  try {
+    move = play(uciMove(best));
+  } catch {
+    stopGame(`Korvane answered ${best}, which is not a legal move here; the game stops`);
+    return;
+  }
   if (search.best) state.scores[line.length] = forWhite(search.best.score, whiteToMove(fen));
   render();
   if (!checkGameEnd()) setStatus(`Korvane played ${move.san}. Your move.`);
+}
+
+function stopGame(reason) {
+  state.over = reason;
+  state.search = null;
+  setStatus(`${reason}.`);
+  render();
 }
 
 function showSearch(search, fen) {
@@ -350,6 +398,7 @@ function showSearch(search, fen) {
 
 function stopEngineWork() {
   engine.cancel();
+  for (const reviewer of reviewers) reviewer.cancel();
   state.analysing = false;
   state.reviewStop = true;
   state.search = null;
@@ -366,6 +415,8 @@ function newGame(playerWhite, startFen = START_FEN) {
   state.over = '';
   state.scores = [];
   state.verdicts = [];
+  state.notes = [];
+  state.paused = null;
   line = new GameLine(startFen);
   board.setOrientation(playerWhite ? COLOR.white : COLOR.black);
   render();
@@ -373,11 +424,48 @@ function newGame(playerWhite, startFen = START_FEN) {
   engineMove();
 }
 
+// An analysis or a review during a game against Korvane sets the game aside, clocks stopped, and works
+// on a copy of it: "Back to the game" returns to the game as it stood.
+function leaveGame() {
+  if (state.mode === 'game' && !state.over) {
+    state.paused = {
+      line: line.toJSON(), clock: { ...state.clock }, scores: state.scores.slice(), playerWhite: state.playerWhite,
+      control: $('control').value, level: state.level,
+    };
+    line = GameLine.from(state.paused.line);
+  }
+  state.mode = 'analysis';
+}
+
+function resumeGame() {
+  const paused = state.paused;
+  if (!paused) return;
+  stopEngineWork();
+  const analysed = line;
+  line = GameLine.from(paused.line);
+  line.goTo(line.length);
+  // The review's verdicts hold for the moves the game and the analysed copy still share.
+  let shared = 0;
+  while (shared < Math.min(line.length, analysed.length) && line.moves[shared].uci === analysed.moves[shared].uci) shared += 1;
+  dropAfter(shared);
+  $('control').value = paused.control;
+  Object.assign(state, {
+    mode: 'game', playerWhite: paused.playerWhite, control: parseControl(paused.control), level: paused.level,
+    clock: { ...paused.clock }, scores: paused.scores, over: '', paused: null,
+  });
+  $('level').value = String(state.level);
+  board.setOrientation(state.playerWhite ? COLOR.white : COLOR.black);
+  state.lastTick = performance.now();
+  render();
+  if (!checkGameEnd()) setStatus(engineToMove() ? '' : 'Your move.');
+  engineMove();
+}
+
 function tick() {
   const now = performance.now();
   const elapsed = now - state.lastTick;
   state.lastTick = now;
-  if (state.mode !== 'game' || state.over || state.control.depth || !engineReady) return;
+  if (!clocksRun() || !engineReady) return;
   const running = line.end.turn();
   state.clock[running] -= elapsed;
   if (state.clock[running] <= 0) {
@@ -395,7 +483,7 @@ function tick() {
 function startAnalysis() {
   if (!engineReady) return;
   stopEngineWork();
-  state.mode = 'analysis';
+  leaveGame();
   state.analysing = true;
   analyse();
 }
@@ -416,12 +504,19 @@ function analyse() {
   showSearch(search, fen);
   setStatus('Analysing…');
   engine.search({
-    position: line.positionCommand(), go: 'infinite', options: { MultiPV: wanted, ...skillOption(FULL_STRENGTH) },
+    position: line.positionCommand(), go: 'infinite', options: { MultiPV: wanted, Threads: state.workers, ...skillOption(FULL_STRENGTH) },
     onInfo: (info) => { search.add(info); scheduleEngine(); },
   }).then((best) => {
     if (best === null || state.search !== search) return;
     state.analysing = false;
-    setStatus(`Analysis stopped: best ${sanOf(fen, best)} ${search.best ? scoreText(forWhite(search.best.score, whiteToMove(fen))) : ''}`);
+    const top = search.shown(1)[0];
+    setStatus(`Analysis stopped: best ${sanOf(fen, top?.pv[0] || best)} ${top ? scoreText(forWhite(top.score, whiteToMove(fen))) : ''}`);
+    render();
+  }, (error) => {
+    if (!(error instanceof EngineRefusal) || state.search !== search) return;
+    state.analysing = false;
+    state.search = null;
+    setStatus(`Korvane refused this position: ${error.message}.`);
     render();
   });
   render();
@@ -429,36 +524,89 @@ function analyse() {
 
 // ---- Review ----
 
+// The engines for a review of `count` at once: the page's own and as many more workers as needed.
+function reviewEngines(count) {
+  while (reviewers.length > count - 1) reviewers.pop().terminate();
+  while (reviewers.length < count - 1) {
+    const reviewer = new UciClient(ENGINE_URL);
+    reviewer.onError = (text) => setReviewStatus(`A review engine stopped: ${text}`);
+    reviewers.push(reviewer);
+  }
+  return [engine, ...reviewers];
+}
+
 async function startReview() {
   if (!engineReady || !line.length) return;
   stopEngineWork();
-  state.mode = 'analysis';
+  leaveGame();
   state.reviewing = true;
   state.reviewStop = false;
+  state.followReview = true;
   state.verdicts = [];
+  state.reviewSearches.clear();
   const reviewed = line;
   const moves = line.moves.slice();
-  setStatus(`Reviewing move 1 of ${moves.length}…`);
+  const started = performance.now();
+  setReviewStatus('Reviewing…');
   render();
   const result = await reviewGame({
-    startFen: line.startFen, moves, limit: $('review-limit').value,
-    search: (request) => engine.search(request),
+    startFen: line.startFen, moves, engines: reviewEngines(state.workers),
+    budget: REVIEW_BUDGETS[$('review-limit').value] || REVIEW_BUDGETS.standard,
     shouldStop: () => state.reviewStop,
+    onSearch: (ply, depth) => {
+      state.reviewSearches.set(ply, depth);
+      followReview();
+      scheduleReviewStatus();
+    },
     onMove: (ply, verdict) => {
+      state.reviewSearches.delete(ply);
       state.verdicts[ply] = verdict;
-      setStatus(`Reviewing move ${Math.min(ply + 2, moves.length)} of ${moves.length}…`);
+      followReview();
       render();
     },
   });
   state.reviewing = false;
+  state.reviewSearches.clear();
   if (line !== reviewed) return; // a new game or a loaded one ended the review
-  const done = result.stoppedAt === moves.length;
-  setStatus(result.error ? `Review stopped: ${result.error}.`
-    : done ? 'Review done.' : `Review stopped after ${result.stoppedAt} of ${moves.length} moves; those stay reviewed.`);
+  const seconds = ((performance.now() - started) / 1000).toFixed(0);
+  const reviewedMoves = state.verdicts.filter(Boolean).length;
+  const bySide = (white) => state.verdicts.filter((v, i) => v && moves[i].white === white).length;
+  setReviewStatus(result.error ? `Review stopped: ${result.error}.`
+    : reviewedMoves === moves.length ? `Review done in ${seconds} s.`
+      : `Review stopped: ${bySide(true)} of White's moves and ${bySide(false)} of Black's were reviewed; they keep their verdicts.`);
   render();
 }
 
-// The review's progress (the moves reviewed of the game's) and its marks.
+// The board shows the earliest move under review, as played, until the player steps elsewhere.
+function followReview() {
+  if (!state.followReview) return;
+  const plies = [...state.reviewSearches.keys()];
+  if (!plies.length) return;
+  const ply = Math.min(...plies) + 1;
+  if (ply === line.cursor) return;
+  line.goTo(ply);
+  render();
+}
+
+function setReviewStatus(text) {
+  $('review-status').textContent = text;
+}
+
+// The review's progress: each position under review with the depth it has reached.
+let reviewTimer = 0;
+function scheduleReviewStatus() {
+  if (!reviewTimer) reviewTimer = setTimeout(() => { reviewTimer = 0; renderReviewStatus(); }, 150);
+}
+
+function renderReviewStatus() {
+  if (!state.reviewing) return;
+  const searches = [...state.reviewSearches].sort((a, b) => a[0] - b[0])
+    .map(([ply, depth]) => `${numbered(line.fen(ply), [line.moves[ply].san])[0]} at depth ${depth}`);
+  setReviewStatus(`Reviewing ${searches.join(', ') || '…'} (${line.fullMoves} moves in the game).`);
+  for (const button of $('moves').querySelectorAll('.move')) button.classList.toggle('under-review', state.reviewSearches.has(Number(button.dataset.ply) - 1));
+}
+
+// The review's progress bar (the moves reviewed of the game's) and its marks.
 function renderReview() {
   const reviewed = state.verdicts.filter(Boolean).length;
   const progress = $('review-progress');
@@ -466,6 +614,7 @@ function renderReview() {
   progress.max = Math.max(1, line.length);
   progress.value = reviewed;
   $('review-summary').textContent = reviewed ? reviewSummary() : '';
+  if (state.reviewing) renderReviewStatus();
 }
 
 // How many marks each side got, by kind.
@@ -501,16 +650,7 @@ function gamePgn() {
   }
   const ended = line.result() || (state.mode === 'game' ? state.over : '');
   const result = ended ? resultCode(ended) : headers.Result || '*';
-  const notes = line.moves.map((move, i) => {
-    const verdict = state.verdicts[i];
-    if (!verdict) return null;
-    const mark = markOf(verdict.mark);
-    return {
-      nag: mark?.nag,
-      eval: verdict.white && evalText(verdict.white),
-      comment: mark && `${mark.name}. ${sanOf(line.fen(i), verdict.best.uci)} was best.`,
-    };
-  });
+  const notes = line.moves.map((move, i) => writeNote(state.verdicts[i], line.fen(i), state.notes[i]));
   return writePgn({ headers, startFen: line.startFen, moves: line.moves, notes, result });
 }
 
@@ -524,15 +664,25 @@ function loadPgn(text) {
     return;
   }
   stopEngineWork();
+  leaveGame();
   line = new GameLine(game.startFen, game.headers);
   for (const san of game.moves) line.play(san);
-  state.mode = 'analysis';
   state.over = '';
   state.scores = [];
   state.verdicts = [];
+  state.notes = [];
+  // A game reviewed before comes back with its evaluations and marks.
+  game.notes.forEach((note, i) => {
+    const { verdict, kept } = readNote(note, line.fen(i));
+    if (verdict) state.verdicts[i] = verdict;
+    if (kept.nags.length || kept.text) state.notes[i] = kept;
+  });
   render();
   const players = game.headers.White || game.headers.Black ? `${game.headers.White || '?'} – ${game.headers.Black || '?'}, ` : '';
-  setStatus(`Loaded ${players}${game.moves.length} moves${game.more ? ' (the first game of the text)' : ''}.`);
+  const count = line.fullMoves;
+  const review = state.verdicts.some(Boolean) ? ', with its evaluations and marks' : '';
+  setReviewStatus('');
+  setStatus(`Loaded ${players}${count} ${count === 1 ? 'move' : 'moves'}${review}${game.more ? ' (the first game of the text)' : ''}.`);
 }
 
 async function exportText(text) {
@@ -552,6 +702,7 @@ function save() {
   saveState({
     line: line.toJSON(), mode: state.mode, playerWhite: state.playerWhite, control: $('control').value,
     level: state.level, clock: state.clock, over: state.over, scores: state.scores, verdicts: state.verdicts,
+    notes: state.notes, paused: state.paused, workers: state.workers,
     orientation: board.getOrientation(), lines: $('multipv').value, rankAll: $('rank-all').checked,
     reviewLimit: $('review-limit').value,
   });
@@ -560,27 +711,39 @@ function save() {
 // The game and settings of the last visit; false when there are none to restore.
 function restore() {
   let saved;
+  let paused = null;
   try {
     saved = loadState();
     if (!saved) return false;
+    // A start position kept by an older page may be one the engine refuses.
+    for (const kept of [saved.line, saved.paused?.line]) if (kept?.startFen) readFen(kept.startFen);
     line = GameLine.from(saved.line);
+    if (saved.paused) {
+      GameLine.from(saved.paused.line);
+      paused = saved.paused;
+    }
   } catch (error) {
-    setStatus(`The saved game could not be restored: ${error.message}.`);
+    setStatus(`The saved game could not be restored: ${error.message.replace(/\.$/, '')}.`);
     return false;
   }
-  for (const [id, value] of [['control', saved.control], ['multipv', saved.lines], ['review-limit', saved.reviewLimit]])
+  const workers = Math.min(CORES, Math.max(1, Math.round(Number(saved.workers)) || DEFAULT_WORKERS));
+  for (const [id, value] of [['control', saved.control], ['multipv', saved.lines], ['review-limit', saved.reviewLimit], ['workers', String(workers)]])
     if ([...$(id).options].some((option) => option.value === value)) $(id).value = value;
   $('rank-all').checked = Boolean(saved.rankAll);
   Object.assign(state, {
     mode: saved.mode === 'game' ? 'game' : 'analysis',
     playerWhite: saved.playerWhite !== false,
     control: parseControl($('control').value),
-    level: Math.min(FULL_STRENGTH, Math.max(1, Number(saved.level) || FULL_STRENGTH)),
+    level: knownLevel(saved.level ?? FULL_STRENGTH),
+    workers: Number($('workers').value),
     clock: { w: Number(saved.clock?.w) || 0, b: Number(saved.clock?.b) || 0 },
     over: typeof saved.over === 'string' ? saved.over : '',
     scores: Array.isArray(saved.scores) ? saved.scores.slice(0, line.length + 1) : [],
     verdicts: Array.isArray(saved.verdicts) ? saved.verdicts.slice(0, line.length) : [],
+    notes: Array.isArray(saved.notes) ? saved.notes.slice(0, line.length) : [],
+    paused,
   });
+  if (paused) paused.level = knownLevel(paused.level);
   $('level').value = String(state.level);
   board.setOrientation(saved.orientation === COLOR.black ? COLOR.black : COLOR.white);
   return true;
@@ -604,9 +767,11 @@ function userMove(from, to, promotion) {
   if (!checkGameEnd()) engineMove();
 }
 
-// Shows the position after `ply` moves; the analysis follows.
+// Shows the position after `ply` moves, where the player asks; the analysis follows, and a review
+// no longer moves the board.
 function goTo(ply) {
   if (ply === line.cursor || ply < 0 || ply > line.length) return;
+  state.followReview = false;
   line.goTo(ply);
   render();
   if (state.analysing) analyse();
@@ -639,7 +804,9 @@ board.enableMoveInput((event) => {
         });
         return true;
       }
-      userMove(event.squareFrom, event.squareTo);
+      // Played once the board has moved the piece itself, right after this returns: a redraw before
+      // that would leave the board's own move without its piece.
+      setTimeout(() => userMove(event.squareFrom, event.squareTo));
       return true;
     }
     case INPUT_EVENT_TYPE.moveInputCanceled:
@@ -697,10 +864,12 @@ $('takeback').onclick = () => {
   engineMove();
 };
 $('analyse').onclick = startAnalysis;
+$('resume').onclick = resumeGame;
 $('stop').onclick = () => {
   if (state.reviewing) {
     state.reviewStop = true;
     engine.cancel();
+    for (const reviewer of reviewers) reviewer.cancel();
   } else {
     // The search answers with its best move; nothing after the click starts another.
     state.analysing = false;
@@ -711,7 +880,23 @@ $('stop').onclick = () => {
 $('review').onclick = startReview;
 $('level').onchange = () => {
   state.level = Number($('level').value);
+  $('rating').value = '';
   renderClocks();
+  save();
+};
+// A rating picks the level whose rating is nearest.
+$('rating').onchange = () => {
+  const rating = Number($('rating').value);
+  if ($('rating').value.trim() === '' || !Number.isFinite(rating)) return;
+  state.level = nearestLevel(rating);
+  $('level').value = String(state.level);
+  setStatus(`${levelLabel(state.level)} is the nearest to ${rating}.`);
+  renderClocks();
+  save();
+};
+$('workers').onchange = () => {
+  state.workers = Number($('workers').value);
+  if (state.analysing) analyse();
   save();
 };
 for (const id of ['multipv', 'rank-all']) {
@@ -722,11 +907,11 @@ for (const id of ['multipv', 'rank-all']) {
   };
 }
 $('setup').onclick = () => {
-  const fen = $('fen').value.trim();
+  let fen;
   try {
-    new GameLine(fen);
+    fen = readFen($('fen').value);
   } catch (error) {
-    setStatus(`Not a position: ${error.message}`);
+    setStatus(`This position cannot be set up: ${error.message} The board keeps its position.`);
     return;
   }
   newGame(state.playerWhite, fen);
@@ -760,6 +945,7 @@ engine.onReady = () => {
 };
 
 fillLevels($('level'));
+for (let count = 1; count <= CORES; ++count) $('workers').append(new Option(String(count), String(count), false, count === DEFAULT_WORKERS));
 const restored = restore();
 state.lastTick = performance.now();
 setInterval(tick, 100);
@@ -782,4 +968,6 @@ window.korvanePage = {
   over: () => state.over,
   sent: () => sentLines.slice(),
   reviewing: () => state.reviewing,
+  mode: () => state.mode,
+  verdicts: () => state.verdicts.map((v) => v && { mark: v.mark, kind: v.kind, white: v.white, depth: v.depth }),
 };

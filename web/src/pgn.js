@@ -1,8 +1,10 @@
 // PGN in and out. readPgn takes the first game of a text: its headers, its start (SetUp/FEN) and its
-// main line; comments, NAGs, annotation marks and variations are skipped. Anything it cannot read
-// throws a PgnError that says where (line and column) and why. writePgn writes a game with the
-// review's evaluations as `[%eval ...]` comments and its marks as NAGs.
+// main line, with each move's NAGs (annotation marks such as ?! read as theirs) and comments;
+// variations are skipped. Anything it cannot read throws a PgnError that says where (line and column)
+// and why. writePgn writes a game with the review's evaluations as `[%eval ...]` comments and its
+// marks as NAGs.
 import { Chess } from 'chess.js';
+import { readFen } from './fen.js';
 import { START_FEN } from './game-line.js';
 
 export class PgnError extends Error {
@@ -32,13 +34,16 @@ function* tokens(text) {
     if (/\s/.test(c)) { advance(i + 1); continue; }
     if (c === ';' || (c === '%' && i === lineStart)) {
       // A comment or an escaped line, to the end of the line.
-      const end = text.indexOf('\n', i);
-      advance(end < 0 ? text.length : end);
+      const newline = text.indexOf('\n', i);
+      const end = newline < 0 ? text.length : newline;
+      if (c === ';') yield { type: 'comment', text: text.slice(i + 1, end).trim(), ...at };
+      advance(end);
       continue;
     }
     if (c === '{') {
       const end = text.indexOf('}', i);
       if (end < 0) fail('a comment opened here is not closed with }');
+      yield { type: 'comment', text: text.slice(i + 1, end).replace(/\s+/g, ' ').trim(), ...at };
       advance(end + 1);
       continue;
     }
@@ -67,11 +72,16 @@ function* tokens(text) {
   }
 }
 
-// The first game of the text: {headers, startFen, moves: [SAN], more: true when more text follows}.
+// Annotation marks written after a move, as the NAGs they stand for.
+const GLYPHS = { '!': 1, '?': 2, '!!': 3, '??': 4, '!?': 5, '?!': 6 };
+
+// The first game of the text: {headers, startFen, moves: [SAN], notes, more: true when more text
+// follows}. notes[ply]: {nags: [numbers], comments: [texts]} of the move that made ply + 1 moves.
 export function readPgn(text) {
   const headers = {};
   const headerAt = {};
   const moves = [];
+  const notes = [];
   let board = null;
   let startFen = START_FEN;
   const opened = []; // the variations ( open here
@@ -83,6 +93,7 @@ export function readPgn(text) {
       throw new PgnError(`the variant ${headers.Variant} is not played here; only standard chess`, at.line, at.column);
     }
     try {
+      if (headers.FEN !== undefined) startFen = readFen(headers.FEN);
       board = new Chess(startFen);
     } catch (error) {
       const at = headerAt.FEN;
@@ -96,13 +107,21 @@ export function readPgn(text) {
       headerAt[token.name] = token;
       continue;
     }
+    if (token.type === 'comment' && !board) continue;
     if (!board) startBoard();
     if (token.type === 'open') { opened.push(token); continue; }
     if (token.type === 'close') {
       if (!opened.pop()) throw new PgnError('a ) without its (', token.line, token.column);
       continue;
     }
-    if (opened.length || token.type === 'nag' || token.type === 'number') continue;
+    if (opened.length || token.type === 'number') continue;
+    const note = notes[moves.length - 1];
+    if (token.type === 'nag' || token.type === 'comment') {
+      // Those before the first move belong to the game, not to a move.
+      if (note && token.type === 'nag') note.nags.push(Number(token.text.slice(1)));
+      else if (note && token.text) note.comments.push(token.text);
+      continue;
+    }
     if (token.type === 'result') {
       more = text.slice(token.offset + token.text.length).trim() !== '';
       break;
@@ -111,6 +130,8 @@ export function readPgn(text) {
     try {
       // chess.js's move() drops annotation marks (!?) and reads castling written with zeros.
       moves.push(board.move(token.text).san);
+      const glyph = /[!?]{1,2}$/.exec(token.text)?.[0];
+      notes.push({ nags: GLYPHS[glyph] ? [GLYPHS[glyph]] : [], comments: [] });
     } catch {
       const number = `${board.moveNumber()}${white ? '.' : '...'}`;
       throw new PgnError(`${number} ${token.text} is not a legal move for ${white ? 'White' : 'Black'}`, token.line, token.column);
@@ -121,13 +142,13 @@ export function readPgn(text) {
     if (!Object.keys(headers).length) throw new PgnError('no game found', 1, 1);
     startBoard();
   }
-  return { headers, startFen, moves, more };
+  return { headers, startFen, moves, notes, more };
 }
 
 const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
 const quote = (value) => `"${String(value).replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
 
-// A game as PGN. moves: [{san, white}]; notes[ply] (optional): {nag, eval, comment}, where eval is the
+// A game as PGN. moves: [{san, white}]; notes[ply] (optional): {nags, eval, comment}, where eval is the
 // `[%eval]` text. Lines of movetext wrap at 80 characters.
 export function writePgn({ headers = {}, startFen = START_FEN, moves, notes = [], result = '*' }) {
   const tags = { Event: '?', Site: '?', Date: '????.??.??', Round: '?', White: '?', Black: '?', ...headers, Result: result };
@@ -148,7 +169,7 @@ export function writePgn({ headers = {}, startFen = START_FEN, moves, notes = []
     words.push(move.san);
     needNumber = false;
     const note = notes[ply];
-    if (note?.nag) words.push(`$${note.nag}`);
+    for (const nag of note?.nags || []) words.push(`$${nag}`);
     const comment = [note?.eval && `[%eval ${note.eval}]`, note?.comment].filter(Boolean).join(' ');
     if (comment) {
       words.push(`{ ${comment} }`);

@@ -32,12 +32,20 @@ export function evalText(score) {
   return String(Number((score.value / 100).toFixed(2)));
 }
 
-// The score as centipawns held to +-1000; a mate counts as 1000 (or -1000 against), so that a
-// longer mate loses nothing and a position beyond ten pawns loses only what drops it below ten.
-export const CAP = 1000;
-export function cappedCp(score) {
-  if (score.kind === 'mate') return score.value > 0 ? CAP : -CAP;
-  return Math.max(-CAP, Math.min(CAP, score.value));
+// A number that orders scores from one side's view, best highest: a mate for above every centipawn
+// value (the sooner the higher), a mate against below every one (the later the higher).
+export function scoreRank(score) {
+  if (score.kind !== 'mate') return score.value;
+  return score.value > 0 ? 1e6 - score.value : -1e6 - score.value;
+}
+
+// The chances of the side whose score this is, from 0 (lost) to 1 (won), on a logistic curve of the
+// centipawns: 0.5 at 0, about 0.59 at +1 pawn, 0.75 at +3, 0.92 at +6.5; a mate for is 1, a mate
+// against 0.
+export const CHANCE_CURVE = 0.00368208;
+export function winChance(score) {
+  if (score.kind === 'mate') return score.value > 0 ? 1 : 0;
+  return 1 / (1 + Math.exp(-CHANCE_CURVE * score.value));
 }
 
 // White's share of the evaluation bar, from 0 to 1: a gentle curve of the centipawns, 1 or 0 for a mate.

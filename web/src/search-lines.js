@@ -3,6 +3,8 @@
 // of each iteration (with MultiPV above 1) the best K root moves as the lines multipv 1..K, best first.
 // A block is complete once it holds K lines; a complete block whose lines all carry one depth is a
 // finished iteration (after a stop, the moves not yet searched at the last depth carry a lower one).
+import { scoreRank } from './score.js';
+
 export class SearchLines {
   constructor(multipv) {
     this.multipv = multipv;
@@ -38,10 +40,13 @@ export class SearchLines {
     }
   }
 
-  // The lines to show, best first: the latest best move, then the latest block's other moves.
+  // The lines to show, best value first: the latest best move and the latest block's other moves.
   shown(count) {
     if (!this.best) return [];
     const rest = (this.last || []).filter((l) => l.pv[0] !== this.best.pv[0]);
-    return [this.best, ...rest].slice(0, count);
+    return byValue([this.best, ...rest]).slice(0, count);
   }
 }
+
+// Lines ordered by their value, best first; of two equal values the deeper first.
+export const byValue = (lines) => lines.slice().sort((a, b) => scoreRank(b.score) - scoreRank(a.score) || b.depth - a.depth);
