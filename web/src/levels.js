@@ -2,18 +2,26 @@
 // the level numbers and their ratings: the page lists the levels from it, picks a level by rating from
 // it, and sends the level as the engine's Skill Level option. The highest level is the full engine,
 // which analysis and review always use.
-// The ratings are provisional, evenly spaced, until the levels are measured against rated opponents.
+// The ratings are on the scale of Stockfish's UCI_Elo, as measured at 10 s + 0.1 s a move (the README's
+// table, with their margins, and how they were measured); the weakest levels lie below that scale's
+// lowest point, where the ratings come from the chain of matches between neighbouring levels.
 export const LEVELS = [
-  { level: 1, rating: 500 },
-  { level: 2, rating: 700 },
-  { level: 3, rating: 900 },
-  { level: 4, rating: 1100 },
-  { level: 5, rating: 1300 },
-  { level: 6, rating: 1500 },
-  { level: 7, rating: 1700 },
-  { level: 8, rating: 1900 },
-  { level: 9, rating: 2100 },
-  { level: 10, rating: 2300 },
+  { level: 1, rating: -210 },
+  { level: 2, rating: -50 },
+  { level: 3, rating: 110 },
+  { level: 4, rating: 220 },
+  { level: 5, rating: 430 },
+  { level: 6, rating: 540 },
+  { level: 7, rating: 710 },
+  { level: 8, rating: 860 },
+  { level: 9, rating: 980 },
+  { level: 10, rating: 1060 },
+  { level: 11, rating: 1170 },
+  { level: 12, rating: 1330 },
+  { level: 13, rating: 1340 },
+  { level: 14, rating: 1410 },
+  { level: 15, rating: 1540 },
+  { level: 16, rating: 1640 },
 ];
 
 export const FULL_STRENGTH = Math.max(...LEVELS.map((entry) => entry.level));

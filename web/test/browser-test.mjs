@@ -389,9 +389,9 @@ try {
   // ---- A game at level 1, picked by rating ----
   const levels = await page.$$eval('#level option', (all) => all.map((o) => o.textContent));
   console.log(`levels: ${levels.join(' | ')}`);
-  check(levels.every((label) => /^Level \d+, about \d+/.test(label)), 'a level is not shown with its rating');
-  await page.$eval('#rating', (input) => { input.value = '400'; input.dispatchEvent(new Event('change')); });
-  check(await page.$eval('#level', (select) => select.value) === '1', 'the rating 400 did not pick level 1');
+  check(levels.every((label) => /^Level \d+, about -?\d+/.test(label)), 'a level is not shown with its rating');
+  await page.$eval('#rating', (input) => { input.value = '-300'; input.dispatchEvent(new Event('change')); });
+  check(await page.$eval('#level', (select) => select.value) === '1', 'the rating -300 did not pick level 1');
   await page.select('#control', '1+0');
   await page.click('#new-white');
   await playAgainstKorvane(page, ['d2d4', 'c2c4', 'b1c3', 'g1f3']);

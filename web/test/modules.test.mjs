@@ -292,7 +292,7 @@ test('readFen refuses what is not a legal position, in a player\'s words', () =>
 test('levels: a rating picks the nearest level of the table', () => {
   const sorted = [...LEVELS].sort((a, b) => a.rating - b.rating);
   const [weakest, strongest] = [sorted[0], sorted.at(-1)];
-  assert.equal(nearestLevel(0), weakest.level);
+  assert.equal(nearestLevel(-9999), weakest.level);
   assert.equal(nearestLevel(9999), strongest.level);
   for (const entry of LEVELS) assert.equal(nearestLevel(entry.rating + 1), entry.level);
   // Halfway between two levels: the weaker.
