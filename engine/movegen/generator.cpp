@@ -4,6 +4,7 @@
 #include "board/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/ordering.h"
+#include "search/search_state.h"
 #include "search/searcher.h"
 
 #include <bit>
@@ -49,6 +50,9 @@ struct ListWriter {
     uint32_t killer0;   // the ply's killers as packed keys of from, to and promotion, the three fields
     uint32_t killer1;   // the killer bonus compares
     int32_t from = 64;  // the square of the piece being generated
+    // The entry with the highest score so far, the first of equals: the search's first pick.
+    int32_t bestScore = SearchedMark;
+    const Move* bestEntry = nullptr;
 
     explicit ListWriter(Searcher& searcher)
         : pos(searcher.Pos), history(searcher.HistoryTable), stack(searcher.MoveStack),
@@ -58,7 +62,10 @@ struct ListWriter {
         killer1 = packedKey(killers[1].from, killers[1].to, killers[1].promotion);
     }
 
-    void finish(Searcher& searcher) const { searcher.MoveCount = int32_t(next - stack); }
+    void finish(Searcher& searcher) const {
+        searcher.MoveCount = int32_t(next - stack);
+        if constexpr (Scored) searcher.FirstPick = bestEntry == nullptr ? -1 : int32_t(bestEntry - stack);
+    }
 
     // Appends one entry unless the stack is full, in which case the move is dropped.
     void append(int32_t to, uint8_t flags, uint8_t promotion, int32_t score) {
@@ -77,7 +84,14 @@ struct ListWriter {
             next->flags = flags;
             next->promotion = promotion;
         }
-        if constexpr (Scored) next->score = score + (key == killer0 ? 2 * QueenOrder : key == killer1 ? QueenOrder : 0);
+        if constexpr (Scored) {
+            const int32_t total = score + (key == killer0 ? 2 * QueenOrder : key == killer1 ? QueenOrder : 0);
+            next->score = total;
+            if (total > bestScore) {
+                bestScore = total;
+                bestEntry = next;
+            }
+        }
         ++next;
     }
 

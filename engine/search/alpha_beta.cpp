@@ -108,14 +108,19 @@ inline int32_t refutedChild(Searcher& searcher, int32_t childPly) {
     return MateValue - childPly;
 }
 
+// Passed as firstPick when the list's first pick is not known: it is then selected by a scan.
+constexpr int32_t ScanForFirstPick = -2;
+
 // The move loop both nodes share: select, mark, make, search the child, unmake, until a cutoff, a stop
 // or the end of the list. best and alpha are the node's own and are raised in place. The first move is
-// selected by a scan, as most nodes that cut off do so there; the rest follow one ordering of the list.
+// the one the generator found with the highest score (firstPick, -1 for none) or, in a list the loop
+// filters, the one a scan selects, as most nodes that cut off do so there; the rest follow one ordering
+// of the list.
 // Each move's legality is settled here, before the child is entered: judged without making the move
 // where the searcher allows it, else by the attack test once it is made.
 template <typename SearchChild>
-inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, uint64_t checkers,
-                           int32_t& best, int32_t& alpha, int32_t beta, SearchChild searchChild) {
+inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, int32_t firstPick,
+                           uint64_t checkers, int32_t& best, int32_t& alpha, int32_t beta, SearchChild searchChild) {
     Move* stack = searcher.MoveStack;
     Position& pos = searcher.Pos;
     const bool judge = searcher.JudgeBeforeMaking;
@@ -124,6 +129,9 @@ inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_
     int16_t order[OrderedListLimit];
     int32_t ordered = -1; // entries in order, -1 while selecting by scan
     int32_t next = 0;
+    // The node's ply and its record stay the same across the loop: the children restore them.
+    const int32_t ply = pos.ply;
+    PlyRecord& record = pos.plies[ply];
     for (int32_t picks = 0;; ++picks) {
         int32_t i;
         if (ordered >= 0) {
@@ -134,16 +142,16 @@ inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_
             if (ordered == 0) return {-1, false};
             i = order[next++];
         } else {
-            i = selectNext(stack, base, end, requiredFlags);
+            i = picks == 0 && firstPick != ScanForFirstPick ? firstPick : selectNext(stack, base, end, requiredFlags);
             if (i < 0) return {-1, false};
         }
         Move& entry = stack[i];
         entry.score = SearchedMark;
-        pos.plies[pos.ply].moveIndex = i;
+        record.moveIndex = i;
         const Verdict verdict = judge ? judgeMove(pos, guard, entry) : Verdict::Unknown;
         int32_t v;
         if (verdict == Verdict::Illegal) {
-            v = -refutedChild(searcher, pos.ply + 1);
+            v = -refutedChild(searcher, ply + 1);
         } else {
             makeMoveInline(pos, entry);
             if (verdict == Verdict::Unknown && enemyKingAttacked(pos)) v = -refutedChild(searcher, pos.ply);
@@ -239,7 +247,7 @@ int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t d
     // The check is needed before the loop only to judge moves, else only when no move was legal.
     const bool judge = searcher.JudgeBeforeMaking;
     const uint64_t checkers = judge ? checkersOf(pos) : 0;
-    const LoopEnd loop = searchMoves(searcher, base, end, 0, checkers, best, alpha, beta, [&] {
+    const LoopEnd loop = searchMoves(searcher, base, end, 0, searcher.FirstPick, checkers, best, alpha, beta, [&] {
         return depth > 1 ? -alphaBetaChild(searcher, -beta, -alpha, depth - 1) : -quiesceChild(searcher, -beta, -alpha);
     });
     if (!loop.stopped) {
@@ -263,10 +271,12 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     // whole list would have ended. listEnd < 0 while they are not written yet.
     const int32_t base = searcher.MoveCount;
     int32_t listEnd = -1;
+    int32_t firstPick = ScanForFirstPick; // scanned for in a list the loop filters
     int32_t best = pos.ply - (MateValue - 1);
     if (checked) {
         generateMoves(searcher);
         listEnd = searcher.MoveCount;
+        firstPick = searcher.FirstPick;
     } else {
         // Both sides' moves are counted at once, for the room on the stack and for the mobility term.
         const MoveCounts counts = countMovesBothSides(pos);
@@ -296,10 +306,11 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
             searcher.MoveCount = base;
             generateTacticalMoves(searcher);
             listEnd = searcher.MoveCount;
+            firstPick = searcher.FirstPick;
             searcher.MoveCount = end;
         }
-        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, checkers, best, alpha,
-                                         beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
+        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, firstPick, checkers, best,
+                                         alpha, beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
         if (!loop.stopped) {
             if (deadlinePassed(searcher)) requestStop(searcher);
             else if (checked && loop.cutoff >= 0) recordCutoff(searcher, searcher.MoveStack[loop.cutoff]);
