@@ -36,6 +36,9 @@ inline uint64_t generatingPieces(const Position& pos, Side side) {
     return b[King] | b[Queen] | b[Knight] | b[Bishop] | b[Rook] | b[Pawn];
 }
 
+// Stands for the best entry of a list while none is written.
+constexpr Move NoEntry{0, 0, 0, 0, SearchedMark};
+
 // Writes one list on the searcher's move stack, from its MoveCount on. Scored writes whole entries, as
 // the search needs them; without it only the first four bytes (from, to, flags, promotion), for perft,
 // which never reads a score (the score's work is then dropped by the compiler). A writer lives for one
@@ -50,9 +53,9 @@ struct ListWriter {
     uint32_t killer0;   // the ply's killers as packed keys of from, to and promotion, the three fields
     uint32_t killer1;   // the killer bonus compares
     int32_t from = 64;  // the square of the piece being generated
-    // The entry with the highest score so far, the first of equals: the search's first pick.
-    int32_t bestScore = SearchedMark;
-    const Move* bestEntry = nullptr;
+    // The entry with the highest score so far, the first of equals: the search's first pick. Its score
+    // is read back from the entry, which leaves the generator's loops one register more.
+    const Move* bestEntry = &NoEntry;
 
     explicit ListWriter(Searcher& searcher)
         : pos(searcher.Pos), history(searcher.HistoryTable), stack(searcher.MoveStack),
@@ -64,7 +67,7 @@ struct ListWriter {
 
     void finish(Searcher& searcher) const {
         searcher.MoveCount = int32_t(next - stack);
-        if constexpr (Scored) searcher.FirstPick = bestEntry == nullptr ? -1 : int32_t(bestEntry - stack);
+        if constexpr (Scored) searcher.FirstPick = bestEntry == &NoEntry ? -1 : int32_t(bestEntry - stack);
     }
 
     // Appends one entry unless the stack is full, in which case the move is dropped.
@@ -87,10 +90,7 @@ struct ListWriter {
         if constexpr (Scored) {
             const int32_t total = score + (key == killer0 ? 2 * QueenOrder : key == killer1 ? QueenOrder : 0);
             next->score = total;
-            if (total > bestScore) {
-                bestScore = total;
-                bestEntry = next;
-            }
+            if (total > bestEntry->score) bestEntry = next;
         }
         ++next;
     }
