@@ -77,7 +77,9 @@ constexpr int32_t OrderedListLimit = 128;
 // quiet move without history or killer): those keep their list order between the positive scores and
 // the negative ones, and only the others are sorted, by insertion.
 inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
-    int32_t scores[OrderedListLimit];
+    // Each nonzero entry sorts by one key: its score above seven bits that put a lower index first among
+    // equal scores. Scores are history counts, piece values and killer bonuses, far inside 24 bits.
+    int32_t keys[OrderedListLimit];
     int16_t zeros[OrderedListLimit];
     int32_t sorted = 0, positive = 0, zero = 0;
     for (int32_t i = base; i < end; ++i) {
@@ -88,16 +90,15 @@ inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint
             continue;
         }
         positive += entry.score > 0;
+        const int32_t key = entry.score * (OrderedListLimit) + (OrderedListLimit - 1 - (i - base));
         int32_t j = sorted++;
-        for (; j > 0 && scores[j - 1] < entry.score; --j) {
-            scores[j] = scores[j - 1];
-            order[j] = order[j - 1];
-        }
-        scores[j] = entry.score;
-        order[j] = int16_t(i);
+        for (; j > 0 && keys[j - 1] < key; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
     }
-    for (int32_t k = sorted - 1; k >= positive; --k) order[k + zero] = order[k];
+    for (int32_t k = 0; k < positive; ++k) order[k] = int16_t(base + OrderedListLimit - 1 - (keys[k] & (OrderedListLimit - 1)));
     for (int32_t k = 0; k < zero; ++k) order[positive + k] = zeros[k];
+    for (int32_t k = positive; k < sorted; ++k)
+        order[k + zero] = int16_t(base + OrderedListLimit - 1 - (keys[k] & (OrderedListLimit - 1)));
     return sorted + zero;
 }
 
