@@ -215,22 +215,29 @@ inline void kingMoves(ListWriter<Scored>& w) {
         if (castleAllowed(w.pos, rule, rook, opponent)) w.quiet(rule.kingTo, rule.right);
 }
 
-// The moves of the slider on from along the rays firstRay to lastRay - 1, each ray walked outwards:
-// reach holds the squares its attack set reaches that hold no piece of its own.
-template <bool Scored>
-inline void rayMoves(ListWriter<Scored>& w, uint64_t reach, int32_t firstRay, int32_t lastRay) {
-    for (int32_t d = firstRay; d < lastRay; ++d) {
-        uint64_t targets = reach & Attacks.ray[d][w.from];
-        if (RayDelta[d] > 0) {
-            forEachSquare(targets, [&w](int32_t to) { w.quietOrCapture(to); });
-        } else {
-            while (targets != 0) {
-                const int32_t to = highestSquare(targets);
-                w.quietOrCapture(to);
-                targets ^= squareBit(to);
-            }
+// The moves of the slider on from along ray D, walked outwards: reach holds the squares its attack set
+// reaches that hold no piece of its own.
+template <int32_t D, bool Scored>
+inline void rayMovesAlong(ListWriter<Scored>& w, uint64_t reach) {
+    uint64_t targets = reach & Attacks.ray[D][w.from];
+    if constexpr (RayDelta[D] > 0) {
+        forEachSquare(targets, [&w](int32_t to) { w.quietOrCapture(to); });
+    } else {
+        while (targets != 0) {
+            const int32_t to = highestSquare(targets);
+            w.quietOrCapture(to);
+            targets ^= squareBit(to);
         }
     }
+}
+
+// The same along the four rays from First on (the diagonals from 0, the orthogonals from 4), in order.
+template <int32_t First, bool Scored>
+inline void rayMoves(ListWriter<Scored>& w, uint64_t reach) {
+    rayMovesAlong<First>(w, reach);
+    rayMovesAlong<First + 1>(w, reach);
+    rayMovesAlong<First + 2>(w, reach);
+    rayMovesAlong<First + 3>(w, reach);
 }
 
 template <bool Scored>
@@ -289,13 +296,14 @@ inline void writeAllMoves(ListWriter<Scored>& w) {
         w.from = s;
         switch (pos.board[s] & 7) {
         case King: kingMoves(w); break;
-        case Queen:
-            rayMoves(w, diagonalAttacks(s, occupied) & notOwn, 0, 4);
-            rayMoves(w, orthogonalAttacks(s, occupied) & notOwn, 4, 8);
-            break;
         case Knight: stepMoves(w, KnightTargets); break;
-        case Bishop: rayMoves(w, diagonalAttacks(s, occupied) & notOwn, 0, 4); break;
-        case Rook: rayMoves(w, orthogonalAttacks(s, occupied) & notOwn, 4, 8); break;
+        case Queen:
+        case Bishop:
+        case Rook:
+            // A queen's diagonal moves come before its orthogonal ones.
+            if ((pos.board[s] & 7) != Rook) rayMoves<0>(w, diagonalAttacks(s, occupied) & notOwn);
+            if ((pos.board[s] & 7) != Bishop) rayMoves<4>(w, orthogonalAttacks(s, occupied) & notOwn);
+            break;
         default: pawnMoves(w); break;
         }
     });
@@ -401,8 +409,8 @@ void genKingMoves(Searcher& searcher) {
 void genQueenMoves(Searcher& searcher) {
     generatePiece(searcher, [](ListWriter<true>& w) {
         const uint64_t occupied = ~w.pos.pieceBits[Empty];
-        rayMoves(w, diagonalAttacks(w.from, occupied) & notOwnSquares(w.pos), 0, 4);
-        rayMoves(w, orthogonalAttacks(w.from, occupied) & notOwnSquares(w.pos), 4, 8);
+        rayMoves<0>(w, diagonalAttacks(w.from, occupied) & notOwnSquares(w.pos));
+        rayMoves<4>(w, orthogonalAttacks(w.from, occupied) & notOwnSquares(w.pos));
     });
 }
 void genKnightMoves(Searcher& searcher) {
@@ -410,12 +418,12 @@ void genKnightMoves(Searcher& searcher) {
 }
 void genBishopMoves(Searcher& searcher) {
     generatePiece(searcher, [](ListWriter<true>& w) {
-        rayMoves(w, diagonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos), 0, 4);
+        rayMoves<0>(w, diagonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos));
     });
 }
 void genRookMoves(Searcher& searcher) {
     generatePiece(searcher, [](ListWriter<true>& w) {
-        rayMoves(w, orthogonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos), 4, 8);
+        rayMoves<4>(w, orthogonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos));
     });
 }
 void genPawnMoves(Searcher& searcher) {
