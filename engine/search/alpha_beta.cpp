@@ -148,12 +148,13 @@ inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_
         }
         Move& entry = stack[i];
         entry.score = SearchedMark;
-        record.moveIndex = i;
         const Verdict verdict = judge ? judgeMove(pos, guard, entry) : Verdict::Unknown;
         int32_t v;
         if (verdict == Verdict::Illegal) {
+            // No child is entered, so nothing reads the ply's move.
             v = -refutedChild(searcher, ply + 1);
         } else {
+            record.moveIndex = i;
             makeMoveInline(pos, entry);
             if (verdict == Verdict::Unknown && enemyKingAttacked(pos)) v = -refutedChild(searcher, pos.ply);
             else v = searchChild();
@@ -273,6 +274,7 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     const int32_t base = searcher.MoveCount;
     int32_t listEnd = -1;
     int32_t firstPick = ScanForFirstPick; // scanned for in a list the loop filters
+    uint8_t requiredFlags = 0;            // only the whole list written outside check needs a filter
     int32_t best = pos.ply - (MateValue - 1);
     if (checked) {
         generateMoves(searcher);
@@ -290,6 +292,7 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
             generateMoves(searcher);
             listEnd = searcher.MoveCount;
             best = evaluate(searcher, base);
+            requiredFlags = TacticalMask;
         }
     }
 
@@ -310,7 +313,7 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
             firstPick = searcher.FirstPick;
             searcher.MoveCount = end;
         }
-        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, firstPick, checkers, best,
+        const LoopEnd loop = searchMoves(searcher, base, listEnd, requiredFlags, firstPick, checkers, best,
                                          alpha, beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
         if (!loop.stopped) {
             if (deadlinePassed(searcher)) requestStop(searcher);
