@@ -515,7 +515,7 @@ void generateTacticalMoves(Searcher& searcher) {
         forEachSquare(pieces, [&](int32_t s) {
             const uint64_t hit = reachOf(s) & enemy;
             reached[s] = hit;
-            if (hit != 0) capturers |= squareBit(s);
+            capturers |= uint64_t(hit != 0) << s;
         });
     };
     note(bits[King], [](int32_t s) { return Attacks.king[s]; });
