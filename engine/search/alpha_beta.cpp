@@ -118,10 +118,12 @@ constexpr int32_t ScanForFirstPick = -2;
 // filters, the one a scan selects, as most nodes that cut off do so there; the rest follow one ordering
 // of the list.
 // Each move's legality is settled here, before the child is entered: judged without making the move
-// where the searcher allows it, else by the attack test once it is made.
+// where the searcher allows it, else by the attack test once it is made. Inlined into both nodes, which
+// saves passing its many arguments at every node.
 template <typename SearchChild>
-inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, int32_t firstPick,
-                           uint64_t checkers, int32_t& best, int32_t& alpha, int32_t beta, SearchChild searchChild) {
+[[gnu::always_inline]] inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags,
+                                                  int32_t firstPick, uint64_t checkers, int32_t& best, int32_t& alpha,
+                                                  int32_t beta, SearchChild searchChild) {
     Move* stack = searcher.MoveStack;
     Position& pos = searcher.Pos;
     const bool judge = searcher.JudgeBeforeMaking;
