@@ -479,7 +479,7 @@ template <bool Instruction, Side side>
 }
 
 template <bool Instruction>
-MoveCounts countBothWith(const Position& pos) {
+[[gnu::always_inline]] inline MoveCounts countBothWith(const Position& pos) {
     const uint64_t occupied = ~pos.pieceBits[Empty];
     const uint64_t white = sidePieces(pos, White);
     const int32_t whiteMoves = countSideMoves<Instruction, White>(pos, occupied, ~white);
