@@ -61,6 +61,15 @@ bool sameMoves(const std::vector<Move>& a, const std::vector<Move>& b) {
     return true;
 }
 
+// The stack index of the entry the search picks first from a list written at base: the highest score,
+// the first of equals; -1 for an empty list.
+int32_t firstPickOf(const std::vector<Move>& list, int32_t base) {
+    int32_t chosen = -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (chosen < 0 || list[i].score > list[size_t(chosen - base)].score) chosen = base + int32_t(i);
+    return chosen;
+}
+
 struct TreeCheck {
     std::string fen;
     int64_t nodes = 0;
@@ -88,6 +97,8 @@ struct TreeCheck {
         const std::vector<Move> expected = listAt(base, reference::generateMoves);
         const std::vector<Move> fast = listAt(base, [] { generateMoves(ModuleSearcher); });
         if (!sameEntries(fast, expected)) fail("list\n  fast " + describe(fast) + "\n  reference " + describe(expected));
+        if (ModuleSearcher.FirstPick != firstPickOf(expected, base))
+            fail("first pick " + std::to_string(ModuleSearcher.FirstPick) + " of " + describe(expected));
         if (ModuleSearcher.GenSquare != 64) fail("ModuleSearcher.GenSquare left at " + std::to_string(ModuleSearcher.GenSquare));
         const std::vector<Move> perftList = listAt(base, [] { generatePerftMoves(ModuleSearcher); });
         if (!sameMoves(perftList, expected)) fail("perft list\n  fast " + describe(perftList) + "\n  reference " + describe(expected));
@@ -99,6 +110,8 @@ struct TreeCheck {
         const std::vector<Move> fastTactical = listAt(base, [] { generateTacticalMoves(ModuleSearcher); });
         if (!sameEntries(fastTactical, tactical))
             fail("tactical\n  fast " + describe(fastTactical) + "\n  reference " + describe(tactical));
+        if (ModuleSearcher.FirstPick != firstPickOf(tactical, base))
+            fail("tactical first pick " + std::to_string(ModuleSearcher.FirstPick) + " of " + describe(tactical));
 
         if (countMoves(Pos) != int32_t(expected.size())) fail("count " + std::to_string(countMoves(Pos)));
         // The mobility count: the same position with only the side flipped.

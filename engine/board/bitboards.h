@@ -137,12 +137,18 @@ inline int32_t firstBlocker(int32_t d, int32_t square, uint64_t occupied) {
 // multiplying each 32-bit half by the square's numbers (board/magic_numbers.h) and keeping the top bits
 // of the products' exclusive or; the entry holds the squares the slider reaches, up to and including
 // the first occupied square in each direction. 32-bit products, so that the 32-bit build multiplies no
-// wider than its registers.
+// wider than its registers. Processors with 64-bit words multiply the whole masked occupancy by one
+// 64-bit number and keep the top bits of the product: the same entries, found with fewer instructions.
 struct Magic {
     uint64_t mask;   // the square's lines without their last squares
+#if KORVANE_WIDE_WORDS
+    uint64_t number; // multiplier of the masked occupancy
+    uint32_t shift;  // 64 less the number of mask squares
+#else
     uint32_t low;    // multiplier of the mask's low half
     uint32_t high;   // multiplier of the mask's high half
     uint32_t shift;  // 32 less the number of mask squares
+#endif
     uint32_t offset; // the square's first entry in SliderAttacks
 };
 
@@ -154,7 +160,6 @@ struct MagicTables {
         for (int32_t lines = 0; lines < 2; ++lines)
             for (int32_t s = 0; s < 64; ++s) {
                 Magic& m = lines == 0 ? diagonal[s] : orthogonal[s];
-                const MagicNumbers numbers = lines == 0 ? DiagonalMagicNumbers[s] : OrthogonalMagicNumbers[s];
                 for (int32_t d = lines * 4; d < lines * 4 + 4; ++d)
                     for (int32_t t = s; (edgeFlagsOf(t) & RayMask[d]) == 0;) {
                         t += RayDelta[d];
@@ -162,9 +167,15 @@ struct MagicTables {
                     }
                 int32_t bits = 0;
                 for (uint64_t v = m.mask; v != 0; v &= v - 1) ++bits;
+#if KORVANE_WIDE_WORDS
+                m.number = lines == 0 ? WideDiagonalMagics[s] : WideOrthogonalMagics[s];
+                m.shift = uint32_t(64 - bits);
+#else
+                const MagicNumbers numbers = lines == 0 ? DiagonalMagicNumbers[s] : OrthogonalMagicNumbers[s];
                 m.low = numbers.low;
                 m.high = numbers.high;
                 m.shift = uint32_t(32 - bits);
+#endif
                 m.offset = entries;
                 entries += uint32_t(1) << bits;
             }
@@ -181,7 +192,11 @@ void initSliderAttacks();
 
 inline uint32_t magicIndex(const Magic& m, uint64_t occupied) {
     const uint64_t relevant = occupied & m.mask;
+#if KORVANE_WIDE_WORDS
+    return m.offset + uint32_t((relevant * m.number) >> m.shift);
+#else
     return m.offset + ((uint32_t(relevant) * m.low ^ uint32_t(relevant >> 32) * m.high) >> m.shift);
+#endif
 }
 
 inline uint64_t diagonalAttacks(int32_t square, uint64_t occupied) {

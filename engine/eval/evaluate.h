@@ -1,6 +1,7 @@
 // The static score of the position: material, pawn structure and mobility.
 #pragma once
 
+#include "board/bitboards.h"
 #include "board/position.h"
 #include "search/searcher.h"
 
@@ -22,9 +23,14 @@ inline int32_t evaluateWithCounts(Searcher& searcher, int32_t own, int32_t oppon
     const Position& pos = searcher.Pos;
     const uint64_t whitePawns = pos.pieceBits[Pawn];
     const uint64_t blackPawns = pos.pieceBits[Black | Pawn];
+#if KORVANE_WIDE_WORDS
+    const uint64_t mixed = whitePawns * 0x9E3779B97F4A7C15ull ^ blackPawns * 0xC2B2AE3D27D4EB4Full;
+    PawnEntry& entry = searcher.PawnCache[mixed >> (64 - PawnCacheBits)];
+#else
     const uint32_t mixed = uint32_t(whitePawns) * 0x9E3779B1u ^ uint32_t(whitePawns >> 32) * 0x85EBCA77u ^
                            uint32_t(blackPawns) * 0xC2B2AE3Du ^ uint32_t(blackPawns >> 32) * 0x27D4EB2Fu;
     PawnEntry& entry = searcher.PawnCache[mixed >> (32 - PawnCacheBits)];
+#endif
     if (entry.white != whitePawns || entry.black != blackPawns) {
         entry.white = whitePawns;
         entry.black = blackPawns;

@@ -4,6 +4,7 @@
 #include "board/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/ordering.h"
+#include "search/search_state.h"
 #include "search/searcher.h"
 
 #include <bit>
@@ -35,6 +36,9 @@ inline uint64_t generatingPieces(const Position& pos, Side side) {
     return b[King] | b[Queen] | b[Knight] | b[Bishop] | b[Rook] | b[Pawn];
 }
 
+// Stands for the best entry of a list while none is written.
+constexpr Move NoEntry{0, 0, 0, 0, SearchedMark};
+
 // Writes one list on the searcher's move stack, from its MoveCount on. Scored writes whole entries, as
 // the search needs them; without it only the first four bytes (from, to, flags, promotion), for perft,
 // which never reads a score (the score's work is then dropped by the compiler). A writer lives for one
@@ -49,6 +53,9 @@ struct ListWriter {
     uint32_t killer0;   // the ply's killers as packed keys of from, to and promotion, the three fields
     uint32_t killer1;   // the killer bonus compares
     int32_t from = 64;  // the square of the piece being generated
+    // The entry with the highest score so far, the first of equals: the search's first pick. Its score
+    // is read back from the entry, which leaves the generator's loops one register more.
+    const Move* bestEntry = &NoEntry;
 
     explicit ListWriter(Searcher& searcher)
         : pos(searcher.Pos), history(searcher.HistoryTable), stack(searcher.MoveStack),
@@ -58,7 +65,10 @@ struct ListWriter {
         killer1 = packedKey(killers[1].from, killers[1].to, killers[1].promotion);
     }
 
-    void finish(Searcher& searcher) const { searcher.MoveCount = int32_t(next - stack); }
+    void finish(Searcher& searcher) const {
+        searcher.MoveCount = int32_t(next - stack);
+        if constexpr (Scored) searcher.FirstPick = bestEntry == &NoEntry ? -1 : int32_t(bestEntry - stack);
+    }
 
     // Appends one entry unless the stack is full, in which case the move is dropped.
     void append(int32_t to, uint8_t flags, uint8_t promotion, int32_t score) {
@@ -77,7 +87,11 @@ struct ListWriter {
             next->flags = flags;
             next->promotion = promotion;
         }
-        if constexpr (Scored) next->score = score + (key == killer0 ? 2 * QueenOrder : key == killer1 ? QueenOrder : 0);
+        if constexpr (Scored) {
+            const int32_t total = score + (key == killer0 ? 2 * QueenOrder : key == killer1 ? QueenOrder : 0);
+            next->score = total;
+            if (total > bestEntry->score) bestEntry = next;
+        }
         ++next;
     }
 
@@ -201,22 +215,29 @@ inline void kingMoves(ListWriter<Scored>& w) {
         if (castleAllowed(w.pos, rule, rook, opponent)) w.quiet(rule.kingTo, rule.right);
 }
 
-// The moves of the slider on from along the rays firstRay to lastRay - 1, each ray walked outwards:
-// reach holds the squares its attack set reaches that hold no piece of its own.
-template <bool Scored>
-inline void rayMoves(ListWriter<Scored>& w, uint64_t reach, int32_t firstRay, int32_t lastRay) {
-    for (int32_t d = firstRay; d < lastRay; ++d) {
-        uint64_t targets = reach & Attacks.ray[d][w.from];
-        if (RayDelta[d] > 0) {
-            forEachSquare(targets, [&w](int32_t to) { w.quietOrCapture(to); });
-        } else {
-            while (targets != 0) {
-                const int32_t to = highestSquare(targets);
-                w.quietOrCapture(to);
-                targets ^= squareBit(to);
-            }
+// The moves of the slider on from along ray D, walked outwards: reach holds the squares its attack set
+// reaches that hold no piece of its own.
+template <int32_t D, bool Scored>
+inline void rayMovesAlong(ListWriter<Scored>& w, uint64_t reach) {
+    uint64_t targets = reach & Attacks.ray[D][w.from];
+    if constexpr (RayDelta[D] > 0) {
+        forEachSquare(targets, [&w](int32_t to) { w.quietOrCapture(to); });
+    } else {
+        while (targets != 0) {
+            const int32_t to = highestSquare(targets);
+            w.quietOrCapture(to);
+            targets ^= squareBit(to);
         }
     }
+}
+
+// The same along the four rays from First on (the diagonals from 0, the orthogonals from 4), in order.
+template <int32_t First, bool Scored>
+inline void rayMoves(ListWriter<Scored>& w, uint64_t reach) {
+    rayMovesAlong<First>(w, reach);
+    rayMovesAlong<First + 1>(w, reach);
+    rayMovesAlong<First + 2>(w, reach);
+    rayMovesAlong<First + 3>(w, reach);
 }
 
 template <bool Scored>
@@ -275,13 +296,14 @@ inline void writeAllMoves(ListWriter<Scored>& w) {
         w.from = s;
         switch (pos.board[s] & 7) {
         case King: kingMoves(w); break;
-        case Queen:
-            rayMoves(w, diagonalAttacks(s, occupied) & notOwn, 0, 4);
-            rayMoves(w, orthogonalAttacks(s, occupied) & notOwn, 4, 8);
-            break;
         case Knight: stepMoves(w, KnightTargets); break;
-        case Bishop: rayMoves(w, diagonalAttacks(s, occupied) & notOwn, 0, 4); break;
-        case Rook: rayMoves(w, orthogonalAttacks(s, occupied) & notOwn, 4, 8); break;
+        case Queen:
+        case Bishop:
+        case Rook:
+            // A queen's diagonal moves come before its orthogonal ones.
+            if ((pos.board[s] & 7) != Rook) rayMoves<0>(w, diagonalAttacks(s, occupied) & notOwn);
+            if ((pos.board[s] & 7) != Bishop) rayMoves<4>(w, orthogonalAttacks(s, occupied) & notOwn);
+            break;
         default: pawnMoves(w); break;
         }
     });
@@ -387,8 +409,8 @@ void genKingMoves(Searcher& searcher) {
 void genQueenMoves(Searcher& searcher) {
     generatePiece(searcher, [](ListWriter<true>& w) {
         const uint64_t occupied = ~w.pos.pieceBits[Empty];
-        rayMoves(w, diagonalAttacks(w.from, occupied) & notOwnSquares(w.pos), 0, 4);
-        rayMoves(w, orthogonalAttacks(w.from, occupied) & notOwnSquares(w.pos), 4, 8);
+        rayMoves<0>(w, diagonalAttacks(w.from, occupied) & notOwnSquares(w.pos));
+        rayMoves<4>(w, orthogonalAttacks(w.from, occupied) & notOwnSquares(w.pos));
     });
 }
 void genKnightMoves(Searcher& searcher) {
@@ -396,12 +418,12 @@ void genKnightMoves(Searcher& searcher) {
 }
 void genBishopMoves(Searcher& searcher) {
     generatePiece(searcher, [](ListWriter<true>& w) {
-        rayMoves(w, diagonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos), 0, 4);
+        rayMoves<0>(w, diagonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos));
     });
 }
 void genRookMoves(Searcher& searcher) {
     generatePiece(searcher, [](ListWriter<true>& w) {
-        rayMoves(w, orthogonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos), 4, 8);
+        rayMoves<4>(w, orthogonalAttacks(w.from, ~w.pos.pieceBits[Empty]) & notOwnSquares(w.pos));
     });
 }
 void genPawnMoves(Searcher& searcher) {
@@ -457,7 +479,7 @@ template <bool Instruction, Side side>
 }
 
 template <bool Instruction>
-MoveCounts countBothWith(const Position& pos) {
+[[gnu::always_inline]] inline MoveCounts countBothWith(const Position& pos) {
     const uint64_t occupied = ~pos.pieceBits[Empty];
     const uint64_t white = sidePieces(pos, White);
     const int32_t whiteMoves = countSideMoves<Instruction, White>(pos, occupied, ~white);
@@ -493,7 +515,7 @@ void generateTacticalMoves(Searcher& searcher) {
         forEachSquare(pieces, [&](int32_t s) {
             const uint64_t hit = reachOf(s) & enemy;
             reached[s] = hit;
-            if (hit != 0) capturers |= squareBit(s);
+            capturers |= uint64_t(hit != 0) << s;
         });
     };
     note(bits[King], [](int32_t s) { return Attacks.king[s]; });

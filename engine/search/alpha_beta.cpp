@@ -77,7 +77,9 @@ constexpr int32_t OrderedListLimit = 128;
 // quiet move without history or killer): those keep their list order between the positive scores and
 // the negative ones, and only the others are sorted, by insertion.
 inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
-    int32_t scores[OrderedListLimit];
+    // Each nonzero entry sorts by one key: its score above seven bits that put a lower index first among
+    // equal scores. Scores are history counts, piece values and killer bonuses, far inside 24 bits.
+    int32_t keys[OrderedListLimit];
     int16_t zeros[OrderedListLimit];
     int32_t sorted = 0, positive = 0, zero = 0;
     for (int32_t i = base; i < end; ++i) {
@@ -88,16 +90,15 @@ inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint
             continue;
         }
         positive += entry.score > 0;
+        const int32_t key = entry.score * (OrderedListLimit) + (OrderedListLimit - 1 - (i - base));
         int32_t j = sorted++;
-        for (; j > 0 && scores[j - 1] < entry.score; --j) {
-            scores[j] = scores[j - 1];
-            order[j] = order[j - 1];
-        }
-        scores[j] = entry.score;
-        order[j] = int16_t(i);
+        for (; j > 0 && keys[j - 1] < key; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
     }
-    for (int32_t k = sorted - 1; k >= positive; --k) order[k + zero] = order[k];
+    for (int32_t k = 0; k < positive; ++k) order[k] = int16_t(base + OrderedListLimit - 1 - (keys[k] & (OrderedListLimit - 1)));
     for (int32_t k = 0; k < zero; ++k) order[positive + k] = zeros[k];
+    for (int32_t k = positive; k < sorted; ++k)
+        order[k + zero] = int16_t(base + OrderedListLimit - 1 - (keys[k] & (OrderedListLimit - 1)));
     return sorted + zero;
 }
 
@@ -108,14 +109,21 @@ inline int32_t refutedChild(Searcher& searcher, int32_t childPly) {
     return MateValue - childPly;
 }
 
+// Passed as firstPick when the list's first pick is not known: it is then selected by a scan.
+constexpr int32_t ScanForFirstPick = -2;
+
 // The move loop both nodes share: select, mark, make, search the child, unmake, until a cutoff, a stop
 // or the end of the list. best and alpha are the node's own and are raised in place. The first move is
-// selected by a scan, as most nodes that cut off do so there; the rest follow one ordering of the list.
+// the one the generator found with the highest score (firstPick, -1 for none) or, in a list the loop
+// filters, the one a scan selects, as most nodes that cut off do so there; the rest follow one ordering
+// of the list.
 // Each move's legality is settled here, before the child is entered: judged without making the move
-// where the searcher allows it, else by the attack test once it is made.
+// where the searcher allows it, else by the attack test once it is made. Inlined into both nodes, which
+// saves passing its many arguments at every node.
 template <typename SearchChild>
-inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags, uint64_t checkers,
-                           int32_t& best, int32_t& alpha, int32_t beta, SearchChild searchChild) {
+[[gnu::always_inline]] inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_t requiredFlags,
+                                                  int32_t firstPick, uint64_t checkers, int32_t& best, int32_t& alpha,
+                                                  int32_t beta, SearchChild searchChild) {
     Move* stack = searcher.MoveStack;
     Position& pos = searcher.Pos;
     const bool judge = searcher.JudgeBeforeMaking;
@@ -124,6 +132,9 @@ inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_
     int16_t order[OrderedListLimit];
     int32_t ordered = -1; // entries in order, -1 while selecting by scan
     int32_t next = 0;
+    // The node's ply and its record stay the same across the loop: the children restore them.
+    const int32_t ply = pos.ply;
+    PlyRecord& record = pos.plies[ply];
     for (int32_t picks = 0;; ++picks) {
         int32_t i;
         if (ordered >= 0) {
@@ -134,17 +145,18 @@ inline LoopEnd searchMoves(Searcher& searcher, int32_t base, int32_t end, uint8_
             if (ordered == 0) return {-1, false};
             i = order[next++];
         } else {
-            i = selectNext(stack, base, end, requiredFlags);
+            i = picks == 0 && firstPick != ScanForFirstPick ? firstPick : selectNext(stack, base, end, requiredFlags);
             if (i < 0) return {-1, false};
         }
         Move& entry = stack[i];
         entry.score = SearchedMark;
-        pos.plies[pos.ply].moveIndex = i;
         const Verdict verdict = judge ? judgeMove(pos, guard, entry) : Verdict::Unknown;
         int32_t v;
         if (verdict == Verdict::Illegal) {
-            v = -refutedChild(searcher, pos.ply + 1);
+            // No child is entered, so nothing reads the ply's move.
+            v = -refutedChild(searcher, ply + 1);
         } else {
+            record.moveIndex = i;
             makeMoveInline(pos, entry);
             if (verdict == Verdict::Unknown && enemyKingAttacked(pos)) v = -refutedChild(searcher, pos.ply);
             else v = searchChild();
@@ -239,7 +251,7 @@ int32_t alphaBetaNode(Searcher& searcher, int32_t alpha, int32_t beta, int32_t d
     // The check is needed before the loop only to judge moves, else only when no move was legal.
     const bool judge = searcher.JudgeBeforeMaking;
     const uint64_t checkers = judge ? checkersOf(pos) : 0;
-    const LoopEnd loop = searchMoves(searcher, base, end, 0, checkers, best, alpha, beta, [&] {
+    const LoopEnd loop = searchMoves(searcher, base, end, 0, searcher.FirstPick, checkers, best, alpha, beta, [&] {
         return depth > 1 ? -alphaBetaChild(searcher, -beta, -alpha, depth - 1) : -quiesceChild(searcher, -beta, -alpha);
     });
     if (!loop.stopped) {
@@ -263,10 +275,13 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
     // whole list would have ended. listEnd < 0 while they are not written yet.
     const int32_t base = searcher.MoveCount;
     int32_t listEnd = -1;
+    int32_t firstPick = ScanForFirstPick; // scanned for in a list the loop filters
+    uint8_t requiredFlags = 0;            // only the whole list written outside check needs a filter
     int32_t best = pos.ply - (MateValue - 1);
     if (checked) {
         generateMoves(searcher);
         listEnd = searcher.MoveCount;
+        firstPick = searcher.FirstPick;
     } else {
         // Both sides' moves are counted at once, for the room on the stack and for the mobility term.
         const MoveCounts counts = countMovesBothSides(pos);
@@ -279,6 +294,7 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
             generateMoves(searcher);
             listEnd = searcher.MoveCount;
             best = evaluate(searcher, base);
+            requiredFlags = TacticalMask;
         }
     }
 
@@ -296,10 +312,11 @@ int32_t quiesceNode(Searcher& searcher, int32_t alpha, int32_t beta) {
             searcher.MoveCount = base;
             generateTacticalMoves(searcher);
             listEnd = searcher.MoveCount;
+            firstPick = searcher.FirstPick;
             searcher.MoveCount = end;
         }
-        const LoopEnd loop = searchMoves(searcher, base, listEnd, checked ? 0 : TacticalMask, checkers, best, alpha,
-                                         beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
+        const LoopEnd loop = searchMoves(searcher, base, listEnd, requiredFlags, firstPick, checkers, best,
+                                         alpha, beta, [&] { return -quiesceChild(searcher, -beta, -alpha); });
         if (!loop.stopped) {
             if (deadlinePassed(searcher)) requestStop(searcher);
             else if (checked && loop.cutoff >= 0) recordCutoff(searcher, searcher.MoveStack[loop.cutoff]);

@@ -27,6 +27,10 @@ struct Searcher {
     // The ply-1 killer pair as it stood after each root position was last searched.
     Move RootKillers[2][RootKillerSlots];
 
+    // The index of the entry with the highest score, the first of equals, in the scored list a generator
+    // wrote last (generateMoves, generateTacticalMoves); -1 when that list is empty.
+    int32_t FirstPick;
+
     // The from-square of the piece the routines of GeneratorTable generate (64 between lists).
     int32_t GenSquare;
 
