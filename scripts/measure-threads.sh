@@ -19,7 +19,7 @@ mkdir -p "$out"
 middlegames=(
   "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
   "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
-  "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1"
+  "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7"
   "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 0 1"
   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
   "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq - 0 12"
@@ -31,6 +31,8 @@ middlegames=(
 positions=()
 while IFS= read -r line; do positions+=("$line"); done < <(head -n 20 "$root/tests/data/openings.epd")
 positions+=("${middlegames[@]}")
+# MEASURE_FROM=N skips the first N positions (to finish an interrupted run).
+positions=("${positions[@]:${MEASURE_FROM:-0}}")
 
 # Searches the position to the depth; prints the milliseconds korvane-uci says the search took.
 search() {
@@ -45,11 +47,13 @@ ratios=()
 printf '%-78s %5s %9s %9s %6s\n' "position" "depth" "1 thread" "$threads thr." "ratio"
 for fen in "${positions[@]}"; do
   # The shallowest depth from 4 on that one thread takes 2 seconds or more for, unless it takes over 20.
+  # A search that ends early (a forced mate) never takes long: such a position is left out.
   depth=4
   while :; do
     ms=$(search 1 "$fen" "$depth")
     [ "$ms" -lt 2000 ] || break
     depth=$((depth + 1))
+    if [ "$depth" -gt 30 ]; then echo "$fen: no depth up to 30 takes 2 seconds; left out" >&2; continue 2; fi
   done
   [ "$ms" -le 20000 ] || depth=$((depth - 1))
   one=()
