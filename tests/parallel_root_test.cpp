@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <random>
 #include <thread>
 
@@ -39,26 +37,11 @@ public:
         rankings.push_back(text);
     }
     void remark(const std::string&) override {}
-    void searchFinished(const core::SearchOutcome& result) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            outcome = result;
-        }
-        finished_.notify_all();
-    }
-    core::SearchOutcome wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [this] { return outcome.has_value(); });
-        return *outcome;
-    }
+    void searchFinished(const core::SearchOutcome& result) override { finished.deliver(result); }
 
     std::vector<core::RootReport> reports;
     std::vector<std::string> rankings;
-    std::optional<core::SearchOutcome> outcome;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable finished_;
+    core::FinishedSearch finished;
 };
 
 class ParallelRoot : public ::testing::Test {
@@ -87,7 +70,7 @@ protected:
             std::this_thread::sleep_for(*stopAfter);
             core.requestStop(true);
         }
-        Result result{recorder.wait(), recorder.reports, recorder.rankings, {}};
+        Result result{recorder.finished.wait(), recorder.reports, recorder.rankings, {}};
         core.makeWay();
         core.setListener(nullptr);
         for (const core::RootReport& root : result.outcome.roots)

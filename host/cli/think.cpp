@@ -14,9 +14,7 @@
 #include "platform/morlix32.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -66,21 +64,9 @@ public:
     }
     void ranking(const core::SearchStats&, const std::vector<core::RootReport>&) override {}
     void remark(const std::string& text) override { std::printf("  (%s)\n", text.c_str()); }
-    void searchFinished(const core::SearchOutcome& result) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        outcome = result;
-        finished_.notify_all();
-    }
-    core::SearchOutcome wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [this] { return outcome.has_value(); });
-        return *outcome;
-    }
+    void searchFinished(const core::SearchOutcome& result) override { finished.deliver(result); }
 
-private:
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    std::optional<core::SearchOutcome> outcome;
+    core::FinishedSearch finished;
 };
 
 int thinkInProcess(const chess::Game& game, const core::SearchPlan& plan, int threads) {
@@ -94,7 +80,7 @@ int thinkInProcess(const chess::Game& game, const core::SearchPlan& plan, int th
     core::SearchLimits limits;
     limits.plan = plan;
     core.startSearch(game, limits);
-    const core::SearchOutcome outcome = printer.wait();
+    const core::SearchOutcome outcome = printer.finished.wait();
     core.makeWay();
     core.setListener(nullptr);
     const core::RootReport* chosen = outcome.roots.empty() ? nullptr : &outcome.roots.front();

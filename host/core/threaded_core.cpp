@@ -94,4 +94,18 @@ void ThreadedCore::supervise() {
     }
 }
 
+void FinishedSearch::deliver(const SearchOutcome& outcome) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome_ = outcome;
+    }
+    delivered_.notify_all();
+}
+
+SearchOutcome FinishedSearch::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    delivered_.wait(lock, [this] { return outcome_.has_value(); });
+    return *outcome_;
+}
+
 } // namespace core

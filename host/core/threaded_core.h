@@ -5,6 +5,9 @@
 
 #include "search_core.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace core {
@@ -30,6 +33,19 @@ private:
 
     std::thread worker_;
     std::thread supervisor_;
+};
+
+// A search's outcome handed from the core's thread that ends the search to a thread that waits for it
+// (a listener's searchFinished delivers it).
+class FinishedSearch {
+public:
+    void deliver(const SearchOutcome& outcome);
+    SearchOutcome wait();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable delivered_;
+    std::optional<SearchOutcome> outcome_;
 };
 
 } // namespace core
