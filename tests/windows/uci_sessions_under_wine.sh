@@ -54,13 +54,15 @@ fi
 # The program needs nothing beside it, and its folder may have any name: here a copy of the folder
 # without its Korvane.eng, named with a space and letters beyond the ANSI code page. It answers a
 # session there (a mate in one must be found; --module, which earlier versions read, is accepted and
-# noted on standard error) and prints the Linux program's bench.
+# noted on standard error) and prints the Linux program's bench. The session ends with its input,
+# not with quit: the end of the input lets the search finish, where a quit read at once would stop
+# it before its first move.
 other="$work/Шахматы Korvane"
 rm -rf "$other"
 cp -r "$work/release/$folder" "$other"
 rm -f "$other/Korvane.eng"
 status=0
-answer=$(printf 'uci\r\nposition fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\r\ngo depth 3\r\nquit\r\n' |
+answer=$(printf 'uci\r\nposition fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\r\ngo depth 3\r\n' |
          "$wine" "$other/korvane-uci.exe" --module missing.eng 2>"$work/stderr.txt" | tr -d '\r') || status=$?
 if [ $status -ne 0 ] || ! grep -qx uciok <<<"$answer" || ! grep -qx 'bestmove a1a8' <<<"$answer" ||
    ! grep -q -- '--module missing.eng is not used' "$work/stderr.txt"; then
