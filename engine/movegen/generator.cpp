@@ -43,6 +43,9 @@ constexpr Move NoEntry{0, 0, 0, 0, SearchedMark};
 // the search needs them; without it only the first four bytes (from, to, flags, promotion), for perft,
 // which never reads a score (the score's work is then dropped by the compiler). A writer lives for one
 // list, so that the next free entry stays in a register until finish() stores the count.
+// Its routines and the piece routines that call them are forced inline: left as calls (as the
+// WebAssembly build's compiler leaves them) they take the writer by address, and every append loads and
+// stores its fields in memory.
 template <bool Scored>
 struct ListWriter {
     const Position& pos;
@@ -71,7 +74,7 @@ struct ListWriter {
     }
 
     // Appends one entry unless the stack is full, in which case the move is dropped.
-    void append(int32_t to, uint8_t flags, uint8_t promotion, int32_t score) {
+    [[gnu::always_inline]] void append(int32_t to, uint8_t flags, uint8_t promotion, int32_t score) {
         if (mayFill && next >= stack + MoveStackSize) return;
         const uint32_t key = packedKey(uint32_t(from), uint32_t(to), promotion);
         // The key has the flags' byte free: with the flags in it, it is the entry's first four bytes.
@@ -95,16 +98,16 @@ struct ListWriter {
         ++next;
     }
 
-    int32_t historyTo(int32_t to) const { return history[from][to]; }
+    [[gnu::always_inline]] int32_t historyTo(int32_t to) const { return history[from][to]; }
 
-    void quiet(int32_t to, uint8_t flags = 0) { append(to, flags, 0, historyTo(to)); }
+    [[gnu::always_inline]] void quiet(int32_t to, uint8_t flags = 0) { append(to, flags, 0, historyTo(to)); }
 
-    void capture(int32_t to, PieceCode victim) {
+    [[gnu::always_inline]] void capture(int32_t to, PieceCode victim) {
         append(to, FlagCapture, 0, historyTo(to) + OrderValue[victim] - OrderValue[pos.board[from]] + QueenOrder);
     }
 
     // A quiet move to an empty square, or the capture of an enemy piece.
-    void quietOrCapture(int32_t to) {
+    [[gnu::always_inline]] void quietOrCapture(int32_t to) {
         const PieceCode victim = pos.board[to];
         if (victim == Empty) quiet(to);
         else capture(to, victim);
@@ -153,7 +156,7 @@ bool castleAllowed(const Position& pos, const CastleRule& rule, PieceCode rook, 
 }
 
 // The number of castles the side's king on square may make.
-int32_t countCastles(const Position& pos, Side side, int32_t square) {
+[[gnu::always_inline]] inline int32_t countCastles(const Position& pos, Side side, int32_t square) {
     const int32_t colour = side >> 3;
     if ((pos.castling & (colour == 0 ? 0x03 : 0x0C)) == 0 || square != (colour == 0 ? 32 : 39)) return 0;
     const PieceCode rook = PieceCode(side | Rook);
@@ -193,7 +196,7 @@ constexpr PawnRule PawnRules[2] = {
 
 // The moves of the king or knight on from, in the order of its steps.
 template <bool Scored>
-inline void stepMoves(ListWriter<Scored>& w, const StepTargets& targets) {
+[[gnu::always_inline]] inline void stepMoves(ListWriter<Scored>& w, const StepTargets& targets) {
     const uint8_t* square = targets.square[w.from];
     for (int32_t i = 0, n = targets.count[w.from]; i < n; ++i) {
         const int32_t to = square[i];
@@ -204,7 +207,7 @@ inline void stepMoves(ListWriter<Scored>& w, const StepTargets& targets) {
 }
 
 template <bool Scored>
-inline void kingMoves(ListWriter<Scored>& w) {
+[[gnu::always_inline]] inline void kingMoves(ListWriter<Scored>& w) {
     stepMoves(w, KingTargets);
     const Side side = w.pos.sideToMove;
     const int32_t colour = side >> 3;
@@ -218,7 +221,7 @@ inline void kingMoves(ListWriter<Scored>& w) {
 // The moves of the slider on from along ray D, walked outwards: reach holds the squares its attack set
 // reaches that hold no piece of its own.
 template <int32_t D, bool Scored>
-inline void rayMovesAlong(ListWriter<Scored>& w, uint64_t reach) {
+[[gnu::always_inline]] inline void rayMovesAlong(ListWriter<Scored>& w, uint64_t reach) {
     uint64_t targets = reach & Attacks.ray[D][w.from];
     if constexpr (RayDelta[D] > 0) {
         forEachSquare(targets, [&w](int32_t to) { w.quietOrCapture(to); });
@@ -233,7 +236,7 @@ inline void rayMovesAlong(ListWriter<Scored>& w, uint64_t reach) {
 
 // The same along the four rays from First on (the diagonals from 0, the orthogonals from 4), in order.
 template <int32_t First, bool Scored>
-inline void rayMoves(ListWriter<Scored>& w, uint64_t reach) {
+[[gnu::always_inline]] inline void rayMoves(ListWriter<Scored>& w, uint64_t reach) {
     rayMovesAlong<First>(w, reach);
     rayMovesAlong<First + 1>(w, reach);
     rayMovesAlong<First + 2>(w, reach);
@@ -241,7 +244,7 @@ inline void rayMoves(ListWriter<Scored>& w, uint64_t reach) {
 }
 
 template <bool Scored>
-inline void pawnCapture(ListWriter<Scored>& w, int32_t to, bool promoting) {
+[[gnu::always_inline]] inline void pawnCapture(ListWriter<Scored>& w, int32_t to, bool promoting) {
     const PieceCode victim = w.pos.board[to];
     if (victim == Empty || (victim & 8) == w.pos.sideToMove) return;
     if (promoting) w.promotions(to, FlagCapture);
@@ -249,7 +252,7 @@ inline void pawnCapture(ListWriter<Scored>& w, int32_t to, bool promoting) {
 }
 
 template <bool Scored>
-inline void pawnEnPassant(ListWriter<Scored>& w, const PawnRule& rule, int32_t file, int32_t rank) {
+[[gnu::always_inline]] inline void pawnEnPassant(ListWriter<Scored>& w, const PawnRule& rule, int32_t file, int32_t rank) {
     const int32_t e = w.pos.epFile;
     if (e >= 0 && rank == rule.enPassantRank && (e == file - 1 || e == file + 1)) {
         const int32_t to = e * 8 + rule.enPassantTargetRank;
@@ -258,7 +261,7 @@ inline void pawnEnPassant(ListWriter<Scored>& w, const PawnRule& rule, int32_t f
 }
 
 template <bool Scored>
-inline void pawnMoves(ListWriter<Scored>& w) {
+[[gnu::always_inline]] inline void pawnMoves(ListWriter<Scored>& w) {
     const Position& pos = w.pos;
     const PawnRule& rule = PawnRules[pos.sideToMove >> 3];
     const int32_t from = w.from;
@@ -287,7 +290,7 @@ inline void pawnMoves(ListWriter<Scored>& w) {
 
 // Every piece's moves, in increasing square order of the pieces.
 template <bool Scored>
-inline void writeAllMoves(ListWriter<Scored>& w) {
+[[gnu::always_inline]] inline void writeAllMoves(ListWriter<Scored>& w) {
     const Position& pos = w.pos;
     const Side side = pos.sideToMove;
     const uint64_t occupied = ~pos.pieceBits[Empty];
@@ -322,7 +325,7 @@ inline uint64_t notOwnSquares(const Position& pos) { return ~sidePieces(pos, pos
 
 // Captures of the king or knight on from, in the order of its steps: hit holds the enemy pieces it
 // reaches.
-inline void stepCaptures(ListWriter<true>& w, const StepTargets& targets, uint64_t hit) {
+[[gnu::always_inline]] inline void stepCaptures(ListWriter<true>& w, const StepTargets& targets, uint64_t hit) {
     const uint8_t* square = targets.square[w.from];
     for (int32_t i = 0, n = targets.count[w.from]; i < n; ++i) {
         const int32_t to = square[i];
@@ -332,7 +335,7 @@ inline void stepCaptures(ListWriter<true>& w, const StepTargets& targets, uint64
 
 // Captures along each ray of the range, in the generator's order: at most one per ray, the first
 // piece met.
-inline void rayCaptures(ListWriter<true>& w, int32_t firstRay, int32_t lastRay, uint64_t captures) {
+[[gnu::always_inline]] inline void rayCaptures(ListWriter<true>& w, int32_t firstRay, int32_t lastRay, uint64_t captures) {
     for (int32_t d = firstRay; d < lastRay && captures != 0; ++d) {
         const uint64_t hit = captures & Attacks.ray[d][w.from];
         if (hit != 0) {
@@ -343,7 +346,7 @@ inline void rayCaptures(ListWriter<true>& w, int32_t firstRay, int32_t lastRay, 
     }
 }
 
-void pawnTacticalMoves(ListWriter<true>& w) {
+[[gnu::always_inline]] inline void pawnTacticalMoves(ListWriter<true>& w) {
     const PawnRule& rule = PawnRules[w.pos.sideToMove >> 3];
     const int32_t from = w.from;
     const int32_t file = from >> 3;
