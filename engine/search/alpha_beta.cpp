@@ -79,14 +79,16 @@ constexpr int32_t OrderedListLimit = 128;
 inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint8_t requiredFlags, int16_t* order) {
     // Each nonzero entry sorts by one key: its score above seven bits that put a lower index first among
     // equal scores. Scores are history counts, piece values and killer bonuses, far inside 24 bits.
+    // The entries scored 0 are noted by their offset from base and copied out widened, which keeps the
+    // copy a plain loop: as a byte copy between the two arrays it became a call to memcpy.
     int32_t keys[OrderedListLimit];
-    int16_t zeros[OrderedListLimit];
+    uint8_t zeros[OrderedListLimit];
     int32_t sorted = 0, positive = 0, zero = 0;
     for (int32_t i = base; i < end; ++i) {
         const Move& entry = stack[i];
         if (entry.score <= SearchedMark || (requiredFlags != 0 && (entry.flags & requiredFlags) == 0)) continue;
         if (entry.score == 0) {
-            zeros[zero++] = int16_t(i);
+            zeros[zero++] = uint8_t(i - base);
             continue;
         }
         positive += entry.score > 0;
@@ -96,7 +98,7 @@ inline int32_t orderRemaining(const Move* stack, int32_t base, int32_t end, uint
         keys[j] = key;
     }
     for (int32_t k = 0; k < positive; ++k) order[k] = int16_t(base + OrderedListLimit - 1 - (keys[k] & (OrderedListLimit - 1)));
-    for (int32_t k = 0; k < zero; ++k) order[positive + k] = zeros[k];
+    for (int32_t k = 0; k < zero; ++k) order[positive + k] = int16_t(base + zeros[k]);
     for (int32_t k = positive; k < sorted; ++k)
         order[k + zero] = int16_t(base + OrderedListLimit - 1 - (keys[k] & (OrderedListLimit - 1)));
     return sorted + zero;
